@@ -1,0 +1,2 @@
+// placeholder
+extern "C" unsigned int explode(){return 0;}

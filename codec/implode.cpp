@@ -1,0 +1,2 @@
+// placeholder
+extern "C" unsigned int implode(){return 0;}
