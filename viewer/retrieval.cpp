@@ -6,6 +6,7 @@
 
 #include <commdlg.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,9 @@ constexpr int FETCHED_PATH_SIZE = 1024;
 constexpr int SAVE_FILE_SIZE = 1024;
 constexpr int SAVE_TITLE_SIZE = 260;
 constexpr DWORD PACKER_POLL_MS = 500;
+
+// The save dialog record in its older, shorter form (without the fields added in Windows 2000).
+constexpr DWORD SAVE_DIALOG_RECORD_SIZE = offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR);
 
 constexpr const char* CAPTION = "Kelvana";
 constexpr const char* COPY_FAILED = "Soubor \"%s\" nelze zkop\xEDrovat do \"%s\"!\n%s";
@@ -35,7 +39,7 @@ char g_szFetchedPath[FETCHED_PATH_SIZE];
 #if !defined(_WIN64)
 static_assert(sizeof(STARTUPINFOA) == 68);
 static_assert(sizeof(SHELLEXECUTEINFOA) == 60);
-static_assert(OPENFILENAME_SIZE_VERSION_400A == 76);
+static_assert(SAVE_DIALOG_RECORD_SIZE == 76);
 #endif
 static_assert(CREATE_DEFAULT_ERROR_MODE == 0x04000000 && STILL_ACTIVE == 259);
 static_assert(SEE_MASK_FLAG_NO_UI == 0x400 && ERROR_NO_ASSOCIATION == 1155);
@@ -170,7 +174,7 @@ bool SaveFetchedDocumentAs(HWND owner, const char* fileName) {
     char fileTitle[SAVE_TITLE_SIZE] = "";
     CopyDocumentFileName(fileName, file, sizeof file);
 
-    g_saveDialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    g_saveDialog.lStructSize = SAVE_DIALOG_RECORD_SIZE;
     g_saveDialog.hwndOwner = owner;
     g_saveDialog.hInstance = g_hInstance;
     g_saveDialog.lpstrFilter = "All Files (*.*)\0*.*\0";
