@@ -1,2 +1,204 @@
-// placeholder
-extern "C" unsigned int explode(){return 0;}
+// explode: decodes one stream. Output builds up in a window behind 4096 bytes of history, so that
+// every copy the format can express (at most 4096 back) stays inside the work area whatever the
+// input says; it leaves in 4096-byte pieces.
+#include "codec/codec.h"
+
+#include "codec/bit_reader.h"
+#include "codec/code_tables.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+using namespace codec;
+
+inline constexpr unsigned kHistorySize = kMaxDictionarySize;
+inline constexpr unsigned kWritePieceSize = 4096;
+// A token starts below kHistorySize + kWritePieceSize and adds at most 518 bytes; copies may
+// write up to 7 bytes past their end.
+inline constexpr unsigned kWindowSize = kHistorySize + kWritePieceSize + kMaxCopyLength + 8;
+
+inline constexpr auto kLengthDecode = BuildDecodeTable<kLengthPeekBits>(kLengthCodeBits);
+inline constexpr auto kDistanceDecode = BuildDecodeTable<kDistancePeekBits>(kDistanceCodeBits);
+inline constexpr auto kAsciiDecode = BuildDecodeTable<kAsciiPeekBits>(kAsciiCodeBits);
+
+struct ExplodeState {
+    CodecReadCallback read;
+    CodecWriteCallback write;
+    void* context;
+    BitReader in;
+    unsigned out; // window index of the next output byte
+    unsigned dictionaryBits;
+    bool ascii;
+    uint8_t input[kReadPieceSize];
+    uint8_t window[kWindowSize];
+};
+
+static_assert(sizeof(ExplodeState) + alignof(ExplodeState) - 1 <= EXPLODE_WORK_AREA_SIZE,
+              "explode state must fit the work area at any alignment");
+
+enum class Step { kToken, kEndMarker, kInputEnded };
+
+// Appends `length` bytes taken `distance` back. distance <= kHistorySize and out >= kHistorySize,
+// so the source lies inside the window.
+inline void Copy(uint8_t* window, unsigned out, unsigned length, unsigned distance) {
+    uint8_t* dst = window + out;
+    const uint8_t* src = dst - distance;
+    if (distance >= 8) {
+        // Eight at a time: the chunks never overlap, and later chunks read what earlier ones
+        // wrote, as a byte-by-byte copy would.
+        for (unsigned i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+    } else if (distance == 1) {
+        std::memset(dst, *src, length);
+    } else {
+        for (unsigned i = 0; i < length; ++i) dst[i] = src[i];
+    }
+}
+
+// Decodes one token with at least 30 bits in the buffer, enough for the longest token.
+inline Step DecodeTokenFast(ExplodeState& s, BitReader& in, unsigned& out) {
+    if ((in.bits & 1) == 0) {
+        if (!s.ascii) {
+            s.window[out++] = static_cast<uint8_t>(in.bits >> 1);
+            in.Drop(9);
+        } else {
+            const unsigned entry = kAsciiDecode[(in.bits >> 1) & ((1u << kAsciiPeekBits) - 1)];
+            s.window[out++] = static_cast<uint8_t>(entry);
+            in.Drop(1 + (entry >> 8));
+        }
+        return Step::kToken;
+    }
+    in.Drop(1);
+    const unsigned lengthEntry = kLengthDecode[in.Peek(kLengthPeekBits)];
+    in.Drop(lengthEntry >> 8);
+    const unsigned code = lengthEntry & 0xFF;
+    const unsigned length = kLengthCodeBase[code] + static_cast<unsigned>(in.Peek(kLengthExtraBits[code]));
+    in.Drop(kLengthExtraBits[code]);
+    if (length == kEndMarkerLength) return Step::kEndMarker;
+    const unsigned distanceEntry = kDistanceDecode[in.Peek(kDistancePeekBits)];
+    in.Drop(distanceEntry >> 8);
+    const unsigned lowBits = length == 2 ? 2 : s.dictionaryBits;
+    const unsigned distance =
+        (((distanceEntry & 0xFF) << lowBits) | static_cast<unsigned>(in.Peek(lowBits))) + 1;
+    in.Drop(lowBits);
+    Copy(s.window, out, length, distance);
+    out += length;
+    return Step::kToken;
+}
+
+// Decodes one token near the end of the delivered input, asking for more only for bits the token
+// cannot do without. A token cut off by the end of the input is not applied.
+Step DecodeTokenCarefully(ExplodeState& s) {
+    BitReader& in = s.in;
+    auto need = [&s](unsigned n) { return Need(s.in, n, s.input, s.read, s.context); };
+    if (!need(1)) return Step::kInputEnded;
+    const bool copy = (in.bits & 1) != 0;
+    in.Drop(1);
+    if (!copy) {
+        unsigned byte;
+        if (!s.ascii) {
+            if (!need(8)) return Step::kInputEnded;
+            byte = static_cast<unsigned>(in.Peek(8));
+            in.Drop(8);
+        } else {
+            need(kAsciiPeekBits); // the code may be shorter than the bits still to come
+            const unsigned entry = kAsciiDecode[in.Peek(kAsciiPeekBits)];
+            if ((entry >> 8) > in.count) return Step::kInputEnded;
+            byte = entry & 0xFF;
+            in.Drop(entry >> 8);
+        }
+        s.window[s.out++] = static_cast<uint8_t>(byte);
+        return Step::kToken;
+    }
+    need(kLengthPeekBits);
+    const unsigned lengthEntry = kLengthDecode[in.Peek(kLengthPeekBits)];
+    if ((lengthEntry >> 8) > in.count) return Step::kInputEnded;
+    in.Drop(lengthEntry >> 8);
+    const unsigned code = lengthEntry & 0xFF;
+    if (!need(kLengthExtraBits[code])) return Step::kInputEnded;
+    const unsigned length = kLengthCodeBase[code] + static_cast<unsigned>(in.Peek(kLengthExtraBits[code]));
+    in.Drop(kLengthExtraBits[code]);
+    if (length == kEndMarkerLength) return Step::kEndMarker;
+    need(kDistancePeekBits);
+    const unsigned distanceEntry = kDistanceDecode[in.Peek(kDistancePeekBits)];
+    if ((distanceEntry >> 8) > in.count) return Step::kInputEnded;
+    in.Drop(distanceEntry >> 8);
+    const unsigned lowBits = length == 2 ? 2 : s.dictionaryBits;
+    if (!need(lowBits)) return Step::kInputEnded;
+    const unsigned distance =
+        (((distanceEntry & 0xFF) << lowBits) | static_cast<unsigned>(in.Peek(lowBits))) + 1;
+    in.Drop(lowBits);
+    Copy(s.window, s.out, length, distance);
+    s.out += length;
+    return Step::kToken;
+}
+
+// Hands the oldest full piece to the caller and slides the rest down, keeping the history.
+void SendPiece(ExplodeState& s) {
+    unsigned size = kWritePieceSize;
+    s.write(reinterpret_cast<char*>(s.window + kHistorySize), &size, s.context);
+    std::memmove(s.window, s.window + kWritePieceSize, s.out - kWritePieceSize);
+    s.out -= kWritePieceSize;
+}
+
+Step Decode(ExplodeState& s) {
+    for (;;) {
+        // Fast loop: whole tokens while eight input bytes remain and the window has room.
+        BitReader in = s.in;
+        unsigned out = s.out;
+        Step step = Step::kToken;
+        while (in.end - in.next >= 8 && out < kHistorySize + kWritePieceSize) {
+            in.RefillFast();
+            step = DecodeTokenFast(s, in, out);
+            if (step != Step::kToken) break;
+        }
+        s.in = in;
+        s.out = out;
+        if (step != Step::kToken) return step;
+
+        if (s.out >= kHistorySize + kWritePieceSize) {
+            SendPiece(s);
+            continue;
+        }
+        step = DecodeTokenCarefully(s);
+        if (step != Step::kToken) return step;
+    }
+}
+
+} // namespace
+
+extern "C" unsigned int explode(CodecReadCallback read, CodecWriteCallback write, char* workArea,
+                                void* context) {
+    // The caller's work area may sit at any address.
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(workArea);
+    const std::size_t align = alignof(ExplodeState);
+    ExplodeState& s =
+        *new (workArea + ((align - (address % align)) % align)) ExplodeState;
+
+    unsigned size = kReadPieceSize;
+    unsigned got = read(reinterpret_cast<char*>(s.input), &size, context);
+    if (got > kReadPieceSize) got = kReadPieceSize;
+    if (got <= 4) return CODEC_BAD_DATA;
+    const unsigned dictionaryBits = s.input[1];
+    if (dictionaryBits < 4 || dictionaryBits > 6) return CODEC_BAD_DICTIONARY_SIZE;
+    if (s.input[0] > CODEC_TYPE_ASCII) return CODEC_BAD_COMPRESSION_TYPE;
+
+    s.read = read;
+    s.write = write;
+    s.context = context;
+    s.in = BitReader{0, 0, s.input + 2, s.input + got, false};
+    s.out = kHistorySize;
+    s.dictionaryBits = dictionaryBits;
+    s.ascii = s.input[0] == CODEC_TYPE_ASCII;
+    // A copy reaching before the first byte picks up zeros rather than stale memory.
+    std::memset(s.window, 0, kHistorySize);
+
+    const Step step = Decode(s);
+    if (s.out >= kHistorySize + kWritePieceSize) SendPiece(s);
+    size = s.out - kHistorySize;
+    s.write(reinterpret_cast<char*>(s.window + kHistorySize), &size, context);
+    return step == Step::kEndMarker ? CODEC_SUCCESS : CODEC_INPUT_ENDED_EARLY;
+}

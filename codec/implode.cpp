@@ -1,2 +1,329 @@
-// placeholder
-extern "C" unsigned int implode(){return 0;}
+// implode: compresses the caller's data into one stream. The input is parsed in blocks of about
+// a thousand bytes; in each block every position's cheapest encoding is found exactly (the codes
+// are fixed, so every token's size in bits is known), then the cheapest path is sent.
+#include "codec/codec.h"
+
+#include "codec/bit_writer.h"
+#include "codec/code_tables.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+using namespace codec;
+
+inline constexpr unsigned kReadBlockSize = 4096;
+// How far back along one hash chain a position looks for repeats.
+inline constexpr unsigned kMaxChainDepth = 64;
+// A repeat at least this long is taken at once; the positions it covers are not parsed.
+inline constexpr unsigned kTakeAtOnceLength = 160;
+inline constexpr uint16_t kUnreached = 0xFFFF;
+
+// Size in bits of each token kind; copy costs without the distance.
+inline constexpr auto kCopyLengthCost = [] {
+    std::array<uint8_t, kMaxCopyLength + 1> cost{};
+    for (unsigned length = kMinCopyLength; length <= kMaxCopyLength; ++length) {
+        const unsigned code = kLengthCodeOf[length];
+        cost[length] = static_cast<uint8_t>(1 + kLengthCodeBits[code] + kLengthExtraBits[code]);
+    }
+    return cost;
+}();
+inline constexpr auto kAsciiLiteralCost = [] {
+    std::array<uint8_t, 256> cost{};
+    for (unsigned byte = 0; byte < 256; ++byte) cost[byte] = 1 + kAsciiCodeBits[byte];
+    return cost;
+}();
+inline constexpr auto kBinaryLiteralCost = [] {
+    std::array<uint8_t, 256> cost{};
+    cost.fill(9);
+    return cost;
+}();
+
+struct ImplodeState {
+    BitWriter out;
+    CodecReadCallback read;
+    void* context;
+    const uint8_t* literalCost;
+    unsigned type, dictionaryBits, dictionarySize;
+    unsigned hashBits, parseSize, windowSize;
+    uint32_t* head;      // newest position of each hash of two bytes
+    uint16_t* prev;      // distance from a position to the previous one of its hash, 0 = none
+    uint16_t* cost;      // parse: bits to reach each block position; then the step taken from it
+    uint16_t* length;    // parse: length of the token that ends at a position, 0 = literal
+    uint16_t* distance;  // parse: distance of that token
+    uint8_t* window;     // history, the block and what has been read ahead
+    uint32_t windowStart; // stream position of window[0]; positions count input bytes
+    uint32_t end;         // stream position after the last byte read
+    uint32_t parsePos;    // first position not yet sent
+    unsigned blockRemaining;
+    bool inputEnded;
+};
+
+// Work-area layout for one dictionary size. The window keeps the dictionary behind the block,
+// the block with the longest copy's reach behind it, and room for a whole read.
+struct Layout {
+    unsigned hashBits, parseSize, windowSize;
+    std::size_t headOffset, prevOffset, costOffset, lengthOffset, distanceOffset, outOffset,
+        windowOffset, total;
+};
+
+inline constexpr std::size_t kAlignSlack = 15;
+inline constexpr std::size_t kMatchReadSlack = 8; // match comparison reads 8 bytes at a time
+
+constexpr Layout MakeLayout(unsigned dictionarySize, unsigned hashBits) {
+    Layout layout{};
+    layout.hashBits = hashBits;
+    const std::size_t fixed = kAlignSlack + sizeof(ImplodeState) + (sizeof(uint32_t) << hashBits) +
+                              2 * dictionarySize + BitWriter::kBufferSize + dictionarySize +
+                              kReadBlockSize + kMatchReadSlack;
+    // Each parse position costs three 16-bit entries and one window byte.
+    layout.parseSize = static_cast<unsigned>((IMPLODE_WORK_AREA_SIZE - fixed) / 7);
+    layout.windowSize = dictionarySize + layout.parseSize + kReadBlockSize;
+    layout.headOffset = sizeof(ImplodeState);
+    layout.prevOffset = layout.headOffset + (sizeof(uint32_t) << hashBits);
+    layout.costOffset = layout.prevOffset + 2 * dictionarySize;
+    layout.lengthOffset = layout.costOffset + 2 * layout.parseSize;
+    layout.distanceOffset = layout.lengthOffset + 2 * layout.parseSize;
+    layout.outOffset = layout.distanceOffset + 2 * layout.parseSize;
+    layout.windowOffset = layout.outOffset + BitWriter::kBufferSize;
+    layout.total = kAlignSlack + layout.windowOffset + layout.windowSize + kMatchReadSlack;
+    return layout;
+}
+
+inline constexpr Layout kLayouts[3] = {MakeLayout(1024, 12), MakeLayout(2048, 11),
+                                       MakeLayout(4096, 11)};
+static_assert(alignof(ImplodeState) <= 16);
+static_assert(kLayouts[0].total <= IMPLODE_WORK_AREA_SIZE && kLayouts[0].parseSize >= 1200);
+static_assert(kLayouts[1].total <= IMPLODE_WORK_AREA_SIZE && kLayouts[1].parseSize >= 1200);
+static_assert(kLayouts[2].total <= IMPLODE_WORK_AREA_SIZE && kLayouts[2].parseSize >= 1200);
+// The parse's bit counts fit 16 bits: each position adds at most 14 bits (an ASCII literal).
+static_assert(kLayouts[0].parseSize * 14u + 32u < kUnreached);
+
+void SetUp(ImplodeState& s, uint8_t* base, unsigned dictionaryBits, unsigned type) {
+    const Layout& layout = kLayouts[dictionaryBits - 4];
+    s.type = type;
+    s.dictionaryBits = dictionaryBits;
+    s.dictionarySize = 64u << dictionaryBits;
+    s.literalCost = type == CODEC_TYPE_ASCII ? kAsciiLiteralCost.data() : kBinaryLiteralCost.data();
+    s.hashBits = layout.hashBits;
+    s.parseSize = layout.parseSize;
+    s.windowSize = layout.windowSize;
+    s.head = reinterpret_cast<uint32_t*>(base + layout.headOffset);
+    s.prev = reinterpret_cast<uint16_t*>(base + layout.prevOffset);
+    s.cost = reinterpret_cast<uint16_t*>(base + layout.costOffset);
+    s.length = reinterpret_cast<uint16_t*>(base + layout.lengthOffset);
+    s.distance = reinterpret_cast<uint16_t*>(base + layout.distanceOffset);
+    s.window = base + layout.windowOffset;
+    s.windowStart = s.end = s.parsePos = 0;
+    s.blockRemaining = kReadBlockSize;
+    s.inputEnded = false;
+    std::memset(s.head, 0, sizeof(uint32_t) << layout.hashBits);
+    std::memset(s.prev, 0, 2 * s.dictionarySize);
+    std::memset(s.window, 0, layout.windowSize + kMatchReadSlack);
+}
+
+// Reads until a whole parse block is present or the input is exhausted. Requests are 4096 bytes,
+// or the rest of the current 4096-byte block after a short read.
+void ReadAhead(ImplodeState& s) {
+    while (!s.inputEnded && s.end - s.parsePos < s.parseSize) {
+        if (s.windowSize - (s.end - s.windowStart) < s.blockRemaining) {
+            // Keep only the dictionary's reach behind the first unsent position.
+            const uint32_t keepFrom = s.parsePos - std::min(s.dictionarySize, s.parsePos - s.windowStart);
+            std::memmove(s.window, s.window + (keepFrom - s.windowStart), s.end - keepFrom);
+            s.windowStart = keepFrom;
+        }
+        unsigned size = s.blockRemaining;
+        unsigned got = s.read(reinterpret_cast<char*>(s.window + (s.end - s.windowStart)), &size,
+                              s.context);
+        if (got == 0) {
+            s.inputEnded = true;
+            break;
+        }
+        got = std::min(got, s.blockRemaining); // a callback that overfills is not trusted further
+        s.end += got;
+        s.blockRemaining -= got;
+        if (s.blockRemaining == 0) s.blockRemaining = kReadBlockSize;
+    }
+}
+
+inline unsigned HashAt(const uint8_t* p, unsigned hashBits) {
+    const uint32_t pair = p[0] | (static_cast<uint32_t>(p[1]) << 8);
+    return (pair * 2654435761u) >> (32 - hashBits);
+}
+
+inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned maxLength) {
+    unsigned length = 0;
+    while (length < maxLength) {
+        uint64_t x, y;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        const uint64_t diff = x ^ y;
+        if (diff != 0) {
+            // Compare byte by byte from here: independent of the machine's byte order.
+            while (length < maxLength && a[length] == b[length]) ++length;
+            return length;
+        }
+        length += 8;
+    }
+    return maxLength;
+}
+
+inline void Relax(ImplodeState& s, unsigned to, unsigned cost, unsigned length, unsigned distance) {
+    if (cost < s.cost[to]) {
+        s.cost[to] = static_cast<uint16_t>(cost);
+        s.length[to] = static_cast<uint16_t>(length);
+        s.distance[to] = static_cast<uint16_t>(distance);
+    }
+}
+
+inline unsigned DistanceCost(unsigned distance, unsigned lowBits) {
+    return kDistanceCodeBits[(distance - 1) >> lowBits] + lowBits;
+}
+
+// Finds the cheapest encoding of the block that starts at parsePos; returns the number of
+// positions it covers. Leaves, for each covered position on the chosen path, the step to the next
+// one in cost[].
+unsigned ParseBlock(ImplodeState& s) {
+    const unsigned available = s.end - s.parsePos;
+    const unsigned limit = std::min(s.parseSize - 1, available);
+    // Stop at the first point past softEnd that no token crosses, so that a block's cut costs
+    // little; at the end of the input, cover everything.
+    const unsigned softEnd = limit < available ? limit - kMaxCopyLength : limit;
+    const unsigned mask = s.dictionarySize - 1;
+    const uint32_t endIndex = s.end - s.windowStart;
+
+    std::fill(s.cost, s.cost + limit + 1, kUnreached);
+    s.cost[0] = 0;
+    unsigned reach = 0, i = 0;
+    while (i < limit && (i < softEnd || reach > i)) {
+        const uint32_t pos = s.parsePos + i;
+        const uint32_t index = pos - s.windowStart;
+        const uint8_t* here = s.window + index;
+        const unsigned costHere = s.cost[i];
+        Relax(s, i + 1, costHere + s.literalCost[*here], 0, 0);
+        reach = std::max(reach, i + 1);
+        if (index + 1 >= endIndex) { // no pair to hash: the very last byte
+            ++i;
+            continue;
+        }
+
+        const unsigned hash = HashAt(here, s.hashBits);
+        const unsigned maxLength = std::min(kMaxCopyLength, limit - i);
+        const unsigned maxDistance = std::min(s.dictionarySize, index);
+        unsigned best = 1, distance = pos - s.head[hash];
+        const unsigned firstDistance = distance;
+        for (unsigned depth = kMaxChainDepth; maxLength >= 2 && depth > 0; --depth) {
+            if (distance == 0 || distance > maxDistance) break;
+            if (distance > kMaxShortCopyDistance && best < 2) best = 2; // length 2 reaches 256
+            const uint8_t* there = here - distance;
+            if (best < maxLength && there[best] == here[best] && there[0] == here[0]) {
+                const unsigned length = MatchLength(there, here, maxLength);
+                if (length > best) {
+                    for (unsigned l = best + 1; l <= length; ++l) {
+                        const unsigned bits = l == 2 ? 2 : s.dictionaryBits;
+                        Relax(s, i + l,
+                              costHere + kCopyLengthCost[l] + DistanceCost(distance, bits), l,
+                              distance);
+                    }
+                    best = length;
+                    if (best >= maxLength) break;
+                }
+            }
+            const unsigned step = s.prev[(pos - distance) & mask];
+            if (step == 0) break;
+            distance += step;
+        }
+        s.prev[pos & mask] = static_cast<uint16_t>(firstDistance <= s.dictionarySize ? firstDistance : 0);
+        s.head[hash] = pos;
+        reach = std::max(reach, i + best);
+
+        if (best < kTakeAtOnceLength) {
+            ++i;
+            continue;
+        }
+        // A long repeat: record the positions it covers for later searches, parse none of them.
+        for (unsigned j = 1; j < best && index + j + 1 < endIndex; ++j) {
+            const uint32_t covered = pos + j;
+            const unsigned h = HashAt(here + j, s.hashBits);
+            const uint32_t back = covered - s.head[h];
+            s.prev[covered & mask] = static_cast<uint16_t>(back <= s.dictionarySize ? back : 0);
+            s.head[h] = covered;
+        }
+        i += best;
+    }
+
+    // Walk back along the cheapest path, leaving the forward steps in cost[].
+    for (unsigned j = i; j > 0;) {
+        const unsigned step = s.length[j] != 0 ? s.length[j] : 1;
+        j -= step;
+        s.cost[j] = static_cast<uint16_t>(step);
+    }
+    return i;
+}
+
+void SendBlock(ImplodeState& s, unsigned covered) {
+    const uint8_t* data = s.window + (s.parsePos - s.windowStart);
+    for (unsigned i = 0; i < covered;) {
+        const unsigned step = s.cost[i];
+        const unsigned length = s.length[i + step];
+        if (length == 0) {
+            const uint8_t byte = data[i];
+            if (s.type == CODEC_TYPE_ASCII)
+                s.out.Put(static_cast<uint64_t>(kAsciiCodes[byte]) << 1, 1 + kAsciiCodeBits[byte]);
+            else
+                s.out.Put(static_cast<uint64_t>(byte) << 1, 9);
+        } else {
+            const unsigned code = kLengthCodeOf[length];
+            const unsigned codeBits = kLengthCodeBits[code];
+            const unsigned extra = length - kLengthCodeBase[code];
+            s.out.Put(1u | (kLengthCodes[code] << 1) | (extra << (1 + codeBits)),
+                      1 + codeBits + kLengthExtraBits[code]);
+            const unsigned lowBits = length == 2 ? 2 : s.dictionaryBits;
+            const unsigned back = s.distance[i + step] - 1;
+            const unsigned high = back >> lowBits;
+            s.out.Put(kDistanceCodes[high] | ((back & ((1u << lowBits) - 1)) << kDistanceCodeBits[high]),
+                      kDistanceCodeBits[high] + lowBits);
+        }
+        i += step;
+    }
+}
+
+} // namespace
+
+extern "C" unsigned int implode(CodecReadCallback read, CodecWriteCallback write, char* workArea,
+                                void* context, unsigned int* type, unsigned int* dictionarySize) {
+    unsigned dictionaryBits;
+    switch (*dictionarySize) {
+    case 1024: dictionaryBits = 4; break;
+    case 2048: dictionaryBits = 5; break;
+    case 4096: dictionaryBits = 6; break;
+    default: return CODEC_BAD_DICTIONARY_SIZE;
+    }
+    if (*type != CODEC_TYPE_BINARY && *type != CODEC_TYPE_ASCII) return CODEC_BAD_COMPRESSION_TYPE;
+
+    // The caller's work area may sit at any address.
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(workArea);
+    uint8_t* base = reinterpret_cast<uint8_t*>(workArea) + ((16 - (address & 15)) & 15);
+    ImplodeState& s = *new (base) ImplodeState;
+    s.read = read;
+    s.context = context;
+    SetUp(s, base, dictionaryBits, *type);
+    s.out.Start(base + kLayouts[dictionaryBits - 4].outOffset, write, context);
+
+    s.out.Put(*type, 8);
+    s.out.Put(dictionaryBits, 8);
+    for (;;) {
+        ReadAhead(s);
+        if (s.end == s.parsePos) break;
+        const unsigned covered = ParseBlock(s);
+        SendBlock(s, covered);
+        s.parsePos += covered;
+    }
+    s.out.Put(0xFF01, 16); // end marker: flag 1, length code 15 (seven 0 bits), extra value 255
+    s.out.Finish();
+    return CODEC_SUCCESS;
+}
