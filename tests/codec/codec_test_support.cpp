@@ -37,6 +37,8 @@ Channel& ChannelOf(void* context) {
 }
 }  // namespace
 
+void SetCallInProgress(Channel* channel) { g_callInProgress = channel; }
+
 unsigned ReadFromChannel(char* buffer, unsigned* size, void* context) {
     Channel& channel = ChannelOf(context);
     Source& source = channel.source;
@@ -78,6 +80,7 @@ Result Implode(const Bytes& data, unsigned type, unsigned dictionarySize, std::s
     Result result;
     result.channel.source.data = data;
     result.channel.source.piece = piece;
+    result.channel.source.firstPiece = piece;
     WorkArea work(IMPLODE_WORK_AREA_SIZE, misalignment);
     g_callInProgress = &result.channel;
     result.code = implode(ReadFromChannel, WriteToChannel, work.start, &result.channel, &type,

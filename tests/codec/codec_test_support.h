@@ -45,6 +45,8 @@ extern const unsigned kLengthBase[16];
 extern const unsigned kLengthExtra[16];
 extern const char* const kDistanceCodeStrings[64];
 
+// The callbacks expect `channel` as their context until the next call of this.
+void SetCallInProgress(Channel* channel);
 unsigned ReadFromChannel(char* buffer, unsigned* size, void* context);
 void WriteToChannel(char* buffer, unsigned* size, void* context);
 
