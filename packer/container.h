@@ -18,6 +18,12 @@ struct TransferState {
     uint32_t crc;   // CRC-32 register of the uncompressed data, started at 0xFFFFFFFF
 };
 
+#if defined(_WIN32) && !defined(_WIN64)
+// The shipped 32-bit build keeps the record at five 4-byte fields.
+static_assert(sizeof(TransferState) == 20);
+static_assert(sizeof(PackHeader) == 280);
+#endif
+
 inline constexpr uint32_t kTransferPacking = 1;
 inline constexpr uint32_t kTransferUnpacking = 2;
 

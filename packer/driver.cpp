@@ -9,7 +9,9 @@
 #include "packer/walker.h"
 
 // Arguments are taken as the runtime splits them; no wildcard expansion.
-extern "C" int _dowildcard = 0;
+extern "C" {
+int _dowildcard = 0;
+}
 
 namespace {
 

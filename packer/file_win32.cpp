@@ -56,13 +56,19 @@ bool FileTimeFromStoredTime(int32_t stored, FILETIME* fileTime)
 }
 
 // On volumes that fold case or keep no Unicode names, the recorded path takes the form the
-// volume gives it: upper case, and the last component as found in the directory.
-void AdjustToVolume(char (&fullPath)[kMaxPathSize], const char* foundName)
+// volume gives it: upper case, and the last component as found in the directory. The volume is
+// asked through a handle opened without access, which no other holder of the file can refuse.
+void AdjustToVolume(const char* path, char (&fullPath)[kMaxPathSize], const char* foundName)
 {
-    char root[MAX_PATH];
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
     DWORD flags = 0;
-    if (!GetVolumePathNameA(fullPath, root, sizeof root) ||
-        !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+    BOOL known = GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags,
+                                               nullptr, 0);
+    CloseHandle(handle);
+    if (!known)
         return;
     if (!(flags & FS_CASE_IS_PRESERVED))
         CharUpperA(fullPath);
@@ -168,7 +174,7 @@ bool GetPackStatus(const char* path, PackHeader& status)
     if (search == INVALID_HANDLE_VALUE)
         return false;
     FindClose(search);
-    AdjustToVolume(status.recordedPath, found.cFileName);
+    AdjustToVolume(path, status.recordedPath, found.cFileName);
 
     status.modifyTime = StoredTimeFromFileTime(found.ftLastWriteTime);
     status.createTime = StoredTimeFromFileTime(found.ftCreationTime);
