@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "packer/class_library.h"
 #include "packer/pack_time.h"
@@ -55,29 +56,66 @@ bool FileTimeFromStoredTime(int32_t stored, FILETIME* fileTime)
            LocalFileTimeToFileTime(&localTime, fileTime);
 }
 
-// On volumes that fold case or keep no Unicode names, the recorded path takes the form the
-// volume gives it: upper case, and the last component as found in the directory. The volume is
-// asked through a handle opened without access, which no other holder of the file can refuse.
-void AdjustToVolume(const char* path, char (&fullPath)[kMaxPathSize], const char* foundName)
+// Root of a full path as written: "X:\" or "\\server\share\"; empty when it has neither form.
+std::string LexicalRoot(const char* fullPath)
 {
+    std::string path = fullPath;
+    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\')
+        return path.substr(0, 3);
+    if (path.rfind("\\\\", 0) == 0) {
+        size_t share = path.find('\\', 2);
+        size_t end = share == std::string::npos ? share : path.find('\\', share + 1);
+        if (end != std::string::npos)
+            return path.substr(0, end + 1);
+    }
+    return "";
+}
+
+// Flags of the volume that holds path (FS_CASE_IS_PRESERVED, ...), or 0 when unknown. The answer
+// is kept per root, since a walk asks for every file of the same few volumes. The volume is asked
+// through a handle opened without access, which no other holder of the file can refuse.
+DWORD VolumeFlags(const char* path, const char* fullPath)
+{
+    static std::string cachedRoot;
+    static DWORD cachedFlags = 0;
+    std::string root = LexicalRoot(fullPath);
+    if (!root.empty() && root == cachedRoot)
+        return cachedFlags;
     HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return;
+        return 0;
     DWORD flags = 0;
     BOOL known = GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags,
                                                nullptr, 0);
     CloseHandle(handle);
     if (!known)
+        return 0;
+    cachedRoot = root;
+    cachedFlags = flags;
+    return flags;
+}
+
+// On volumes that fold case or keep no Unicode names, the recorded path takes the form the
+// volume gives it: upper case, and the last component as found in the directory.
+void AdjustToVolume(const char* path, char (&fullPath)[kMaxPathSize])
+{
+    DWORD flags = VolumeFlags(path, fullPath);
+    if (flags == 0)
         return;
     if (!(flags & FS_CASE_IS_PRESERVED))
         CharUpperA(fullPath);
     if (!(flags & FS_UNICODE_STORED_ON_DISK)) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(path, &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        FindClose(search);
         char* lastComponent = std::strrchr(fullPath, '\\');
         lastComponent = lastComponent ? lastComponent + 1 : fullPath;
         size_t room = kMaxPathSize - static_cast<size_t>(lastComponent - fullPath);
-        if (std::strlen(foundName) < room)
-            std::strcpy(lastComponent, foundName);
+        if (std::strlen(found.cFileName) < room)
+            std::strcpy(lastComponent, found.cFileName);
     }
 }
 
@@ -169,12 +207,10 @@ bool GetPackStatus(const char* path, PackHeader& status)
     DWORD length = GetFullPathNameA(path, kMaxPathSize, status.recordedPath, &filePart);
     if (length == 0 || length >= kMaxPathSize)
         return false;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
+    WIN32_FILE_ATTRIBUTE_DATA found;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &found))
         return false;
-    FindClose(search);
-    AdjustToVolume(path, status.recordedPath, found.cFileName);
+    AdjustToVolume(path, status.recordedPath);
 
     status.modifyTime = StoredTimeFromFileTime(found.ftLastWriteTime);
     status.createTime = StoredTimeFromFileTime(found.ftCreationTime);

@@ -81,7 +81,8 @@ void TransformInPlace(const char* path, InPlaceAction action)
 void ClearReadOnly(const char* path)
 {
     DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    // Writing back unchanged attributes would only cost time.
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
         return;
     attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     SetFileAttributesA(path, attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes);
