@@ -7,6 +7,7 @@
 #include "codec/code_tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,10 +18,16 @@ namespace {
 using namespace codec;
 
 inline constexpr unsigned kReadBlockSize = 4096;
-// How far back along one hash chain a position looks for repeats.
-inline constexpr unsigned kMaxChainDepth = 64;
+// How many tree nodes one search visits at most.
+#ifndef CODEC_CHAIN
+#define CODEC_CHAIN 8
+#endif
+#ifndef CODEC_NICE
+#define CODEC_NICE 32
+#endif
+inline constexpr unsigned kMaxTreeDepth = CODEC_CHAIN;
 // A repeat at least this long is taken at once; the positions it covers are not parsed.
-inline constexpr unsigned kTakeAtOnceLength = 160;
+inline constexpr unsigned kTakeAtOnceLength = CODEC_NICE;
 inline constexpr uint16_t kUnreached = 0xFFFF;
 
 // Size in bits of each token kind; copy costs without the distance.
@@ -50,8 +57,11 @@ struct ImplodeState {
     const uint8_t* literalCost;
     unsigned type, dictionaryBits, dictionarySize;
     unsigned hashBits, parseSize, windowSize;
-    uint32_t* head;      // newest position of each hash of two bytes
-    uint16_t* prev;      // distance from a position to the previous one of its hash, 0 = none
+    // Positions are stored by their low 16 bits: a distance is (pos - stored) & 0xFFFF, and any
+    // stale entry is caught by comparing the bytes, so it can only cost a missed repeat.
+    uint16_t* head;     // newest position of each hash of three bytes
+    uint16_t* pairHead; // newest position of each hash of two bytes
+    uint16_t* tree;     // two links per position of the dictionary: smaller, larger
     uint16_t* cost;      // parse: bits to reach each block position; then the step taken from it
     uint16_t* length;    // parse: length of the token that ends at a position, 0 = literal
     uint16_t* distance;  // parse: distance of that token
@@ -67,7 +77,7 @@ struct ImplodeState {
 // the block with the longest copy's reach behind it, and room for a whole read.
 struct Layout {
     unsigned hashBits, parseSize, windowSize;
-    std::size_t headOffset, prevOffset, costOffset, lengthOffset, distanceOffset, outOffset,
+    std::size_t headOffset, pairHeadOffset, treeOffset, costOffset, lengthOffset, distanceOffset, outOffset,
         windowOffset, total;
 };
 
@@ -77,15 +87,16 @@ inline constexpr std::size_t kMatchReadSlack = 8; // match comparison reads 8 by
 constexpr Layout MakeLayout(unsigned dictionarySize, unsigned hashBits) {
     Layout layout{};
     layout.hashBits = hashBits;
-    const std::size_t fixed = kAlignSlack + sizeof(ImplodeState) + (sizeof(uint32_t) << hashBits) +
-                              2 * dictionarySize + BitWriter::kBufferSize + dictionarySize +
+    const std::size_t fixed = kAlignSlack + sizeof(ImplodeState) + (2 * sizeof(uint16_t) << hashBits) +
+                              4 * dictionarySize + BitWriter::kBufferSize + dictionarySize +
                               kReadBlockSize + kMatchReadSlack;
     // Each parse position costs three 16-bit entries and one window byte.
     layout.parseSize = static_cast<unsigned>((IMPLODE_WORK_AREA_SIZE - fixed) / 7);
     layout.windowSize = dictionarySize + layout.parseSize + kReadBlockSize;
     layout.headOffset = sizeof(ImplodeState);
-    layout.prevOffset = layout.headOffset + (sizeof(uint32_t) << hashBits);
-    layout.costOffset = layout.prevOffset + 2 * dictionarySize;
+    layout.pairHeadOffset = layout.headOffset + (sizeof(uint16_t) << hashBits);
+    layout.treeOffset = layout.pairHeadOffset + (sizeof(uint16_t) << hashBits);
+    layout.costOffset = layout.treeOffset + 4 * dictionarySize;
     layout.lengthOffset = layout.costOffset + 2 * layout.parseSize;
     layout.distanceOffset = layout.lengthOffset + 2 * layout.parseSize;
     layout.outOffset = layout.distanceOffset + 2 * layout.parseSize;
@@ -94,12 +105,13 @@ constexpr Layout MakeLayout(unsigned dictionarySize, unsigned hashBits) {
     return layout;
 }
 
-inline constexpr Layout kLayouts[3] = {MakeLayout(1024, 12), MakeLayout(2048, 11),
-                                       MakeLayout(4096, 11)};
+inline constexpr Layout kLayouts[3] = {MakeLayout(1024, 11), MakeLayout(2048, 11),
+                                       MakeLayout(4096, 10)};
 static_assert(alignof(ImplodeState) <= 16);
-static_assert(kLayouts[0].total <= IMPLODE_WORK_AREA_SIZE && kLayouts[0].parseSize >= 1200);
-static_assert(kLayouts[1].total <= IMPLODE_WORK_AREA_SIZE && kLayouts[1].parseSize >= 1200);
-static_assert(kLayouts[2].total <= IMPLODE_WORK_AREA_SIZE && kLayouts[2].parseSize >= 1200);
+// Every layout fits the work area and parses blocks well past the longest copy.
+static_assert(kLayouts[0].total <= IMPLODE_WORK_AREA_SIZE && kLayouts[0].parseSize >= 2000);
+static_assert(kLayouts[1].total <= IMPLODE_WORK_AREA_SIZE && kLayouts[1].parseSize >= 1500);
+static_assert(kLayouts[2].total <= IMPLODE_WORK_AREA_SIZE && kLayouts[2].parseSize >= 700);
 // The parse's bit counts fit 16 bits: each position adds at most 14 bits (an ASCII literal).
 static_assert(kLayouts[0].parseSize * 14u + 32u < kUnreached);
 
@@ -112,8 +124,9 @@ void SetUp(ImplodeState& s, uint8_t* base, unsigned dictionaryBits, unsigned typ
     s.hashBits = layout.hashBits;
     s.parseSize = layout.parseSize;
     s.windowSize = layout.windowSize;
-    s.head = reinterpret_cast<uint32_t*>(base + layout.headOffset);
-    s.prev = reinterpret_cast<uint16_t*>(base + layout.prevOffset);
+    s.head = reinterpret_cast<uint16_t*>(base + layout.headOffset);
+    s.pairHead = reinterpret_cast<uint16_t*>(base + layout.pairHeadOffset);
+    s.tree = reinterpret_cast<uint16_t*>(base + layout.treeOffset);
     s.cost = reinterpret_cast<uint16_t*>(base + layout.costOffset);
     s.length = reinterpret_cast<uint16_t*>(base + layout.lengthOffset);
     s.distance = reinterpret_cast<uint16_t*>(base + layout.distanceOffset);
@@ -121,8 +134,9 @@ void SetUp(ImplodeState& s, uint8_t* base, unsigned dictionaryBits, unsigned typ
     s.windowStart = s.end = s.parsePos = 0;
     s.blockRemaining = kReadBlockSize;
     s.inputEnded = false;
-    std::memset(s.head, 0, sizeof(uint32_t) << layout.hashBits);
-    std::memset(s.prev, 0, 2 * s.dictionarySize);
+    std::memset(s.head, 0, sizeof(uint16_t) << layout.hashBits);
+    std::memset(s.pairHead, 0, sizeof(uint16_t) << layout.hashBits);
+    std::memset(s.tree, 0, 4 * s.dictionarySize);
     std::memset(s.window, 0, layout.windowSize + kMatchReadSlack);
 }
 
@@ -150,22 +164,29 @@ void ReadAhead(ImplodeState& s) {
     }
 }
 
-inline unsigned HashAt(const uint8_t* p, unsigned hashBits) {
+inline unsigned HashPair(const uint8_t* p, unsigned hashBits) {
     const uint32_t pair = p[0] | (static_cast<uint32_t>(p[1]) << 8);
     return (pair * 2654435761u) >> (32 - hashBits);
 }
 
+inline unsigned HashTriple(const uint8_t* p, unsigned hashBits) {
+    const uint32_t triple = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+    return (triple * 2654435761u) >> (32 - hashBits);
+}
+
+// Length of the common prefix of a and b, at most maxLength; reads up to 7 bytes past it.
 inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned maxLength) {
     unsigned length = 0;
     while (length < maxLength) {
         uint64_t x, y;
         std::memcpy(&x, a + length, 8);
         std::memcpy(&y, b + length, 8);
-        const uint64_t diff = x ^ y;
-        if (diff != 0) {
-            // Compare byte by byte from here: independent of the machine's byte order.
-            while (length < maxLength && a[length] == b[length]) ++length;
-            return length;
+        if (const uint64_t diff = x ^ y; diff != 0) {
+            // The first differing byte is the lowest one in memory order.
+            const unsigned same = std::endian::native == std::endian::little
+                                      ? std::countr_zero(diff) >> 3
+                                      : std::countl_zero(diff) >> 3;
+            return std::min(length + same, maxLength);
         }
         length += 8;
     }
@@ -184,6 +205,63 @@ inline unsigned DistanceCost(unsigned distance, unsigned lowBits) {
     return kDistanceCodeBits[(distance - 1) >> lowBits] + lowBits;
 }
 
+// Inserts the position `pos` (window index `index`) into the binary search tree of its hash:
+// each node has the strings that sort before it on its left and after it on its right, and a
+// child is always older than its parent. On the way down it meets the nearest position sharing
+// each longer prefix; with kReport, every copy longer than `best` is offered to the parse at
+// position i (lengths up to maxLength). Returns the longest copy found.
+template <bool kReport>
+unsigned InsertIntoTree(ImplodeState& s, uint32_t pos, uint32_t index, uint32_t endIndex, unsigned i,
+                        unsigned best, unsigned maxLength) {
+    const uint8_t* here = s.window + index;
+    const unsigned mask = s.dictionarySize - 1;
+    const unsigned maxDistance = std::min(s.dictionarySize, index);
+    // Compare as far as the data goes, not only to the block's end, to keep the tree in order.
+    const unsigned treeLimit = std::min<uint32_t>(kMaxCopyLength, endIndex - index);
+    const unsigned hash = HashTriple(here, s.hashBits);
+    unsigned distance = (pos - s.head[hash]) & 0xFFFF;
+    s.head[hash] = static_cast<uint16_t>(pos);
+
+    uint16_t* smaller = &s.tree[2 * (pos & mask)]; // where the next smaller string hangs
+    uint16_t* larger = smaller + 1;
+    unsigned smallerLength = 0, largerLength = 0, parentDistance = 0;
+    for (unsigned depth = kMaxTreeDepth;; --depth) {
+        // An empty link holds a position no older than its node, so it fails the first test.
+        if (distance <= parentDistance || distance > maxDistance || depth == 0) {
+            *smaller = *larger = static_cast<uint16_t>(pos);
+            break;
+        }
+        const uint8_t* there = here - distance;
+        const unsigned known = std::min(smallerLength, largerLength);
+        const unsigned length = known + MatchLength(there + known, here + known, treeLimit - known);
+        // A stale root can break the known common prefix: check it before a copy is offered.
+        if (kReport && length > best && std::memcmp(there, here, known) == 0) {
+            const unsigned base = s.cost[i] + DistanceCost(distance, s.dictionaryBits);
+            for (unsigned l = best + 1; l <= std::min(length, maxLength); ++l)
+                Relax(s, i + l, base + kCopyLengthCost[l], l, distance);
+            best = length;
+        }
+        uint16_t* node = &s.tree[2 * ((pos - distance) & mask)];
+        if (length >= treeLimit) { // the new node takes the old one's place
+            *smaller = node[0];
+            *larger = node[1];
+            break;
+        }
+        parentDistance = distance;
+        if (there[length] < here[length]) {
+            *smaller = static_cast<uint16_t>(pos - distance);
+            smaller = node + 1;
+            smallerLength = length;
+        } else {
+            *larger = static_cast<uint16_t>(pos - distance);
+            larger = node;
+            largerLength = length;
+        }
+        distance = (pos - (there[length] < here[length] ? node[1] : node[0])) & 0xFFFF;
+    }
+    return best;
+}
+
 // Finds the cheapest encoding of the block that starts at parsePos; returns the number of
 // positions it covers. Leaves, for each covered position on the chosen path, the step to the next
 // one in cost[].
@@ -193,7 +271,6 @@ unsigned ParseBlock(ImplodeState& s) {
     // Stop at the first point past softEnd that no token crosses, so that a block's cut costs
     // little; at the end of the input, cover everything.
     const unsigned softEnd = limit < available ? limit - kMaxCopyLength : limit;
-    const unsigned mask = s.dictionarySize - 1;
     const uint32_t endIndex = s.end - s.windowStart;
 
     std::fill(s.cost, s.cost + limit + 1, kUnreached);
@@ -210,35 +287,26 @@ unsigned ParseBlock(ImplodeState& s) {
             ++i;
             continue;
         }
-
-        const unsigned hash = HashAt(here, s.hashBits);
         const unsigned maxLength = std::min(kMaxCopyLength, limit - i);
         const unsigned maxDistance = std::min(s.dictionarySize, index);
-        unsigned best = 1, distance = pos - s.head[hash];
-        const unsigned firstDistance = distance;
-        for (unsigned depth = kMaxChainDepth; maxLength >= 2 && depth > 0; --depth) {
-            if (distance == 0 || distance > maxDistance) break;
-            if (distance > kMaxShortCopyDistance && best < 2) best = 2; // length 2 reaches 256
-            const uint8_t* there = here - distance;
-            if (best < maxLength && there[best] == here[best] && there[0] == here[0]) {
-                const unsigned length = MatchLength(there, here, maxLength);
-                if (length > best) {
-                    for (unsigned l = best + 1; l <= length; ++l) {
-                        const unsigned bits = l == 2 ? 2 : s.dictionaryBits;
-                        Relax(s, i + l,
-                              costHere + kCopyLengthCost[l] + DistanceCost(distance, bits), l,
-                              distance);
-                    }
-                    best = length;
-                    if (best >= maxLength) break;
-                }
-            }
-            const unsigned step = s.prev[(pos - distance) & mask];
-            if (step == 0) break;
-            distance += step;
+
+        // Copies of 2: the nearest earlier occurrence of this pair is the cheapest, if any.
+        const unsigned pairHash = HashPair(here, s.hashBits);
+        const unsigned pairDistance = (pos - s.pairHead[pairHash]) & 0xFFFF;
+        s.pairHead[pairHash] = static_cast<uint16_t>(pos);
+        if (maxLength >= 2 && pairDistance != 0 &&
+            pairDistance <= std::min(kMaxShortCopyDistance, maxDistance) &&
+            here[-static_cast<int>(pairDistance)] == here[0] &&
+            here[1 - static_cast<int>(pairDistance)] == here[1]) {
+            Relax(s, i + 2, costHere + kCopyLengthCost[2] + DistanceCost(pairDistance, 2), 2,
+                  pairDistance);
+            reach = std::max(reach, i + 2);
         }
-        s.prev[pos & mask] = static_cast<uint16_t>(firstDistance <= s.dictionarySize ? firstDistance : 0);
-        s.head[hash] = pos;
+
+        // Copies of 3 or more.
+        unsigned best = 2;
+        if (index + 2 < endIndex) best = InsertIntoTree<true>(s, pos, index, endIndex, i, 2, maxLength);
+        best = std::min(best, maxLength);
         reach = std::max(reach, i + best);
 
         if (best < kTakeAtOnceLength) {
@@ -246,12 +314,9 @@ unsigned ParseBlock(ImplodeState& s) {
             continue;
         }
         // A long repeat: record the positions it covers for later searches, parse none of them.
-        for (unsigned j = 1; j < best && index + j + 1 < endIndex; ++j) {
-            const uint32_t covered = pos + j;
-            const unsigned h = HashAt(here + j, s.hashBits);
-            const uint32_t back = covered - s.head[h];
-            s.prev[covered & mask] = static_cast<uint16_t>(back <= s.dictionarySize ? back : 0);
-            s.head[h] = covered;
+        for (unsigned j = 1; j < best && index + j + 2 < endIndex; ++j) {
+            s.pairHead[HashPair(here + j, s.hashBits)] = static_cast<uint16_t>(pos + j);
+            InsertIntoTree<false>(s, pos + j, index + j, endIndex, 0, 0, 0);
         }
         i += best;
     }
