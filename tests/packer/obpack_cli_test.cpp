@@ -252,6 +252,21 @@ TEST(ObpackRollBack, AnExistingIntermediateNameEndsTheRunAtThatFile)
     EXPECT_EQ(ReadFileBytes(folder / "X.tmp"), intermediate);
 }
 
+TEST(ObpackRollBack, AFileHeldByAnotherProgramEndsTheRunUntouched)
+{
+    TestFolder folder;
+    WriteFileBytes(folder / "held.doc", "in use");
+    HANDLE held = CreateFileA((folder / "held.doc").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ObpackRun run = RunObpack("-c " + Quoted(folder.Path()));
+    CloseHandle(held);
+    EXPECT_EQ(run.output, "Komprese\r\n" + (folder / "held.doc") + "\r\n");
+    EXPECT_NE(run.exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(folder / "held.doc"), "in use");
+    EXPECT_EQ(ListFolder(folder.Path()), std::vector<std::string>{"held.doc"});
+}
+
 TEST(ObpackRollBack, AFailedUnpackPutsThePackedFileBackEvenWhenTheOutputWasReadOnly)
 {
     TestFolder folder;
