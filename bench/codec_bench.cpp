@@ -75,14 +75,17 @@ std::vector<Sample> LoadSamples(const std::vector<std::string>& paths) {
     return samples;
 }
 
-// Best of `runs` timings of `work` over all samples, in seconds.
-double BestTime(int runs, const std::function<void()>& work) {
-    double best = 1e30;
+// Times each operation `runs` times, taking turns so that a busy moment of the machine hurts
+// all of them alike; returns the best time of each, in seconds.
+std::vector<double> BestTimes(int runs, const std::vector<std::function<void()>>& operations) {
+    std::vector<double> best(operations.size(), 1e30);
     for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            operations[i]();
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            best[i] = std::min(best[i], elapsed.count());
+        }
     }
     return best;
 }
@@ -129,25 +132,21 @@ void RunSetting(const std::vector<Sample>& samples, unsigned type, unsigned dict
     streams.zlib6.resize(samples.size());
     streams.zlib9.resize(samples.size());
 
-    const double implodeTime = BestTime(runs, [&] {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    Bytes scratch;
+    auto implodeAll = [&] {
         for (std::size_t i = 0; i < samples.size(); ++i)
             streams.imploded[i] = Implode(samples[i].data, type, dictionarySize, implodeWork);
-    });
-    const double explodeTime = BestTime(runs, [&] {
+    };
+    auto explodeAll = [&] {
         for (std::size_t i = 0; i < samples.size(); ++i)
             if (Explode(streams.imploded[i], samples[i].data.size(), explodeWork) != samples[i].data)
                 Fail("round trip differs: " + samples[i].name);
-    });
-    const double zlib1Time = BestTime(runs, [&] {
-        for (std::size_t i = 0; i < samples.size(); ++i) streams.zlib1[i] = ZlibCompress(samples[i].data, 1);
-    });
-    const double zlib6Time = BestTime(runs, [&] {
-        for (std::size_t i = 0; i < samples.size(); ++i) streams.zlib6[i] = ZlibCompress(samples[i].data, 6);
-    });
-    for (std::size_t i = 0; i < samples.size(); ++i) streams.zlib9[i] = ZlibCompress(samples[i].data, 9);
-
-    Bytes scratch;
-    const double inflateTime = BestTime(runs, [&] {
+    };
+    auto zlibAll = [&](std::vector<Bytes>& out, int level) {
+        for (std::size_t i = 0; i < samples.size(); ++i) out[i] = ZlibCompress(samples[i].data, level);
+    };
+    auto inflateAll = [&] {
         for (std::size_t i = 0; i < samples.size(); ++i) {
             scratch.resize(samples[i].data.size());
             uLongf size = scratch.size();
@@ -155,9 +154,8 @@ void RunSetting(const std::vector<Sample>& samples, unsigned type, unsigned dict
                 scratch != samples[i].data)
                 Fail("inflate differs: " + samples[i].name);
         }
-    });
-    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    const double libdeflateTime = BestTime(runs, [&] {
+    };
+    auto libdeflateAll = [&] {
         for (std::size_t i = 0; i < samples.size(); ++i) {
             scratch.resize(samples[i].data.size());
             if (libdeflate_zlib_decompress(decompressor, streams.zlib6[i].data(), streams.zlib6[i].size(),
@@ -165,7 +163,16 @@ void RunSetting(const std::vector<Sample>& samples, unsigned type, unsigned dict
                 scratch != samples[i].data)
                 Fail("libdeflate differs: " + samples[i].name);
         }
-    });
+    };
+    // Streams to decode first; then every operation is timed in turns.
+    implodeAll();
+    zlibAll(streams.zlib6, 6);
+    zlibAll(streams.zlib9, 9);
+    const std::vector<double> times = BestTimes(
+        runs, {implodeAll, [&] { zlibAll(streams.zlib1, 1); }, [&] { zlibAll(streams.zlib6, 6); },
+               explodeAll, inflateAll, libdeflateAll});
+    const double implodeTime = times[0], zlib1Time = times[1], zlib6Time = times[2],
+                 explodeTime = times[3], inflateTime = times[4], libdeflateTime = times[5];
     libdeflate_free_decompressor(decompressor);
 
     std::printf("\n%s type, %u-byte dictionary\n", type == CODEC_TYPE_ASCII ? "ASCII" : "binary",

@@ -28,6 +28,10 @@ inline constexpr unsigned kReadBlockSize = 4096;
 inline constexpr unsigned kMaxTreeDepth = CODEC_CHAIN;
 // A repeat at least this long is taken at once; the positions it covers are not parsed.
 inline constexpr unsigned kTakeAtOnceLength = CODEC_NICE;
+#ifndef CODEC_ORDER
+#define CODEC_ORDER 32
+#endif
+inline constexpr unsigned kTreeOrderLength = CODEC_ORDER;
 inline constexpr uint16_t kUnreached = 0xFFFF;
 
 // Size in bits of each token kind; copy costs without the distance.
@@ -63,8 +67,8 @@ struct ImplodeState {
     uint16_t* pairHead; // newest position of each hash of two bytes
     uint16_t* tree;     // two links per position of the dictionary: smaller, larger
     uint16_t* cost;      // parse: bits to reach each block position; then the step taken from it
-    uint16_t* length;    // parse: length of the token that ends at a position, 0 = literal
-    uint16_t* distance;  // parse: distance of that token
+    uint32_t* choice;    // parse: the token that ends at a position, as distance << 10 | length;
+                         // 0 = a literal
     uint8_t* window;     // history, the block and what has been read ahead
     uint32_t windowStart; // stream position of window[0]; positions count input bytes
     uint32_t end;         // stream position after the last byte read
@@ -77,7 +81,7 @@ struct ImplodeState {
 // the block with the longest copy's reach behind it, and room for a whole read.
 struct Layout {
     unsigned hashBits, parseSize, windowSize;
-    std::size_t headOffset, pairHeadOffset, treeOffset, costOffset, lengthOffset, distanceOffset, outOffset,
+    std::size_t headOffset, pairHeadOffset, treeOffset, costOffset, choiceOffset, outOffset,
         windowOffset, total;
 };
 
@@ -97,9 +101,8 @@ constexpr Layout MakeLayout(unsigned dictionarySize, unsigned hashBits) {
     layout.pairHeadOffset = layout.headOffset + (sizeof(uint16_t) << hashBits);
     layout.treeOffset = layout.pairHeadOffset + (sizeof(uint16_t) << hashBits);
     layout.costOffset = layout.treeOffset + 4 * dictionarySize;
-    layout.lengthOffset = layout.costOffset + 2 * layout.parseSize;
-    layout.distanceOffset = layout.lengthOffset + 2 * layout.parseSize;
-    layout.outOffset = layout.distanceOffset + 2 * layout.parseSize;
+    layout.choiceOffset = (layout.costOffset + 2 * layout.parseSize + 3) & ~std::size_t{3};
+    layout.outOffset = layout.choiceOffset + 4 * layout.parseSize;
     layout.windowOffset = layout.outOffset + BitWriter::kBufferSize;
     layout.total = kAlignSlack + layout.windowOffset + layout.windowSize + kMatchReadSlack;
     return layout;
@@ -128,8 +131,7 @@ void SetUp(ImplodeState& s, uint8_t* base, unsigned dictionaryBits, unsigned typ
     s.pairHead = reinterpret_cast<uint16_t*>(base + layout.pairHeadOffset);
     s.tree = reinterpret_cast<uint16_t*>(base + layout.treeOffset);
     s.cost = reinterpret_cast<uint16_t*>(base + layout.costOffset);
-    s.length = reinterpret_cast<uint16_t*>(base + layout.lengthOffset);
-    s.distance = reinterpret_cast<uint16_t*>(base + layout.distanceOffset);
+    s.choice = reinterpret_cast<uint32_t*>(base + layout.choiceOffset);
     s.window = base + layout.windowOffset;
     s.windowStart = s.end = s.parsePos = 0;
     s.blockRemaining = kReadBlockSize;
@@ -193,11 +195,13 @@ inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned maxLeng
     return maxLength;
 }
 
-inline void Relax(ImplodeState& s, unsigned to, unsigned cost, unsigned length, unsigned distance) {
+inline constexpr unsigned kChoiceLengthBits = 10;
+static_assert(kMaxCopyLength < (1u << kChoiceLengthBits));
+
+inline void Relax(ImplodeState& s, unsigned to, unsigned cost, uint32_t choice) {
     if (cost < s.cost[to]) {
         s.cost[to] = static_cast<uint16_t>(cost);
-        s.length[to] = static_cast<uint16_t>(length);
-        s.distance[to] = static_cast<uint16_t>(distance);
+        s.choice[to] = choice;
     }
 }
 
@@ -216,8 +220,10 @@ unsigned InsertIntoTree(ImplodeState& s, uint32_t pos, uint32_t index, uint32_t 
     const uint8_t* here = s.window + index;
     const unsigned mask = s.dictionarySize - 1;
     const unsigned maxDistance = std::min(s.dictionarySize, index);
-    // Compare as far as the data goes, not only to the block's end, to keep the tree in order.
-    const unsigned treeLimit = std::min<uint32_t>(kMaxCopyLength, endIndex - index);
+    // The tree orders strings by their first kTreeOrderLength bytes only: a string equal that far
+    // to an older one replaces it. Comparing further would cost much in long runs of one byte.
+    const unsigned dataLimit = std::min<uint32_t>(kMaxCopyLength, endIndex - index);
+    const unsigned treeLimit = std::min(kTreeOrderLength, dataLimit);
     const unsigned hash = HashTriple(here, s.hashBits);
     unsigned distance = (pos - s.head[hash]) & 0xFFFF;
     s.head[hash] = static_cast<uint16_t>(pos);
@@ -233,12 +239,22 @@ unsigned InsertIntoTree(ImplodeState& s, uint32_t pos, uint32_t index, uint32_t 
         }
         const uint8_t* there = here - distance;
         const unsigned known = std::min(smallerLength, largerLength);
-        const unsigned length = known + MatchLength(there + known, here + known, treeLimit - known);
+        unsigned length = known + MatchLength(there + known, here + known, treeLimit - known);
+        if (kReport && length == treeLimit)
+            length += MatchLength(there + length, here + length, dataLimit - length);
         // A stale root can break the known common prefix: check it before a copy is offered.
-        if (kReport && length > best && std::memcmp(there, here, known) == 0) {
+        if (kReport && length > best && (known == 0 || MatchLength(there, here, known) == known)) {
             const unsigned base = s.cost[i] + DistanceCost(distance, s.dictionaryBits);
-            for (unsigned l = best + 1; l <= std::min(length, maxLength); ++l)
-                Relax(s, i + l, base + kCopyLengthCost[l], l, distance);
+            const uint32_t choice = distance << kChoiceLengthBits;
+            uint16_t* cost = s.cost + i;
+            uint32_t* chosen = s.choice + i;
+            for (unsigned l = best + 1, top = std::min(length, maxLength); l <= top; ++l) {
+                const unsigned c = base + kCopyLengthCost[l];
+                if (c < cost[l]) {
+                    cost[l] = static_cast<uint16_t>(c);
+                    chosen[l] = choice | l;
+                }
+            }
             best = length;
         }
         uint16_t* node = &s.tree[2 * ((pos - distance) & mask)];
@@ -281,7 +297,7 @@ unsigned ParseBlock(ImplodeState& s) {
         const uint32_t index = pos - s.windowStart;
         const uint8_t* here = s.window + index;
         const unsigned costHere = s.cost[i];
-        Relax(s, i + 1, costHere + s.literalCost[*here], 0, 0);
+        Relax(s, i + 1, costHere + s.literalCost[*here], 0);
         reach = std::max(reach, i + 1);
         if (index + 1 >= endIndex) { // no pair to hash: the very last byte
             ++i;
@@ -298,8 +314,8 @@ unsigned ParseBlock(ImplodeState& s) {
             pairDistance <= std::min(kMaxShortCopyDistance, maxDistance) &&
             here[-static_cast<int>(pairDistance)] == here[0] &&
             here[1 - static_cast<int>(pairDistance)] == here[1]) {
-            Relax(s, i + 2, costHere + kCopyLengthCost[2] + DistanceCost(pairDistance, 2), 2,
-                  pairDistance);
+            Relax(s, i + 2, costHere + kCopyLengthCost[2] + DistanceCost(pairDistance, 2),
+                  pairDistance << kChoiceLengthBits | 2);
             reach = std::max(reach, i + 2);
         }
 
@@ -323,7 +339,8 @@ unsigned ParseBlock(ImplodeState& s) {
 
     // Walk back along the cheapest path, leaving the forward steps in cost[].
     for (unsigned j = i; j > 0;) {
-        const unsigned step = s.length[j] != 0 ? s.length[j] : 1;
+        const unsigned length = s.choice[j] & ((1u << kChoiceLengthBits) - 1);
+        const unsigned step = length != 0 ? length : 1;
         j -= step;
         s.cost[j] = static_cast<uint16_t>(step);
     }
@@ -334,7 +351,7 @@ void SendBlock(ImplodeState& s, unsigned covered) {
     const uint8_t* data = s.window + (s.parsePos - s.windowStart);
     for (unsigned i = 0; i < covered;) {
         const unsigned step = s.cost[i];
-        const unsigned length = s.length[i + step];
+        const unsigned length = s.choice[i + step] & ((1u << kChoiceLengthBits) - 1);
         if (length == 0) {
             const uint8_t byte = data[i];
             if (s.type == CODEC_TYPE_ASCII)
@@ -348,7 +365,7 @@ void SendBlock(ImplodeState& s, unsigned covered) {
             s.out.Put(1u | (kLengthCodes[code] << 1) | (extra << (1 + codeBits)),
                       1 + codeBits + kLengthExtraBits[code]);
             const unsigned lowBits = length == 2 ? 2 : s.dictionaryBits;
-            const unsigned back = s.distance[i + step] - 1;
+            const unsigned back = (s.choice[i + step] >> kChoiceLengthBits) - 1;
             const unsigned high = back >> lowBits;
             s.out.Put(kDistanceCodes[high] | ((back & ((1u << lowBits) - 1)) << kDistanceCodeBits[high]),
                       kDistanceCodeBits[high] + lowBits);
