@@ -6,17 +6,17 @@
 // Root of the walkers and of the exceptions. It offers no services of its own; the walkers only
 // need a common base with a virtual destructor.
 class CObject {
-public:
+  public:
     virtual ~CObject() = default;
 
-protected:
+  protected:
     CObject() = default;
 };
 
 // Base of every failure that travels up to the driver. Exceptions are thrown and caught by value
 // (catch by const reference), so nothing has to be deleted by the catcher.
 class CException : public CObject {
-protected:
+  protected:
     CException() = default;
 };
 
@@ -26,7 +26,7 @@ class CUserException : public CException {};
 
 // A failed read or write, a full disk, or a failure to set times or attributes.
 class CFileException : public CException {
-public:
+  public:
     enum Cause { generic, endOfFile, diskFull, accessDenied };
 
     explicit CFileException(Cause cause, unsigned long osError = 0)
@@ -38,7 +38,7 @@ public:
 
 // The end of the file came while a header was being read.
 class CArchiveException : public CException {
-public:
+  public:
     enum Cause { generic, endOfFile };
 
     explicit CArchiveException(Cause cause) : m_cause(cause) {}

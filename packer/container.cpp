@@ -16,32 +16,30 @@ constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
 constexpr unsigned int kPackCompressionType = CODEC_TYPE_BINARY;
 constexpr unsigned int kPackDictionarySize = 1024;
 
-const char kOpenFailedMessage[] =
-    "Chyba otev\xF8" "en\xED zdrojov\xE9ho nebo c\xEDlov\xE9ho souboru pro kompresi.";
+const char kOpenFailedMessage[] = "Chyba otev\xF8"
+                                  "en\xED zdrojov\xE9ho nebo c\xEDlov\xE9ho souboru pro kompresi.";
 const char kPackFailedMessage[] = "Chyba %d p\xF8i kompresi.";
 const char kUnpackFailedMessage[] = "Chyba %d p\xF8i dekompresi.";
 const char kStreamShortMessage[] = "Chyba dekomprese souboru %s";
 
 // The codec's work area, obtained per call and released on every way out.
-std::unique_ptr<char[]> ObtainWorkArea()
-{
+std::unique_ptr<char[]> ObtainWorkArea() {
     return std::unique_ptr<char[]>(new (std::nothrow) char[kCodecWorkAreaSize]);
 }
 
 // Lets the header reader take its bytes from an open file.
 class FileByteSource final : public ByteSource {
-public:
+  public:
     explicit FileByteSource(CFile& file) : m_file(file) {}
     size_t Read(void* buffer, size_t size) override { return m_file.Read(buffer, size); }
 
-private:
+  private:
     CFile& m_file;
 };
 
 // Writes the header through a buffer of kHeaderWriteBufferSize bytes, flushing it as it fills,
 // so that the target's position is right behind the header afterwards.
-void WriteHeader(CFile& target, const PackHeader& header)
-{
+void WriteHeader(CFile& target, const PackHeader& header) {
     unsigned char bytes[kMaxHeaderSize];
     size_t length = EncodePackHeader(header, bytes);
     for (size_t at = 0; at < length; at += kHeaderWriteBufferSize) {
@@ -52,8 +50,7 @@ void WriteHeader(CFile& target, const PackHeader& header)
 
 } // namespace
 
-unsigned int ReadSourceBlock(char* buffer, unsigned int* size, void* context)
-{
+unsigned int ReadSourceBlock(char* buffer, unsigned int* size, void* context) {
     TransferState& state = *static_cast<TransferState*>(context);
     if (state.mode == kTransferUnpacking) {
         if (*size > state.count)
@@ -66,8 +63,7 @@ unsigned int ReadSourceBlock(char* buffer, unsigned int* size, void* context)
     return got;
 }
 
-void WriteTargetBlock(char* buffer, unsigned int* size, void* context)
-{
+void WriteTargetBlock(char* buffer, unsigned int* size, void* context) {
     TransferState& state = *static_cast<TransferState*>(context);
     state.target->Write(buffer, *size);
     if (state.mode == kTransferPacking)
@@ -76,9 +72,7 @@ void WriteTargetBlock(char* buffer, unsigned int* size, void* context)
         state.crc = Crc32Update(buffer, *size, state.crc);
 }
 
-int PackFile(const char* sourcePath, const char* targetPath, uint32_t* crcOut,
-             uint16_t* ratioOut)
-{
+int PackFile(const char* sourcePath, const char* targetPath, uint32_t* crcOut, uint16_t* ratioOut) {
     std::unique_ptr<char[]> workArea = ObtainWorkArea();
     if (!workArea)
         return 0;
@@ -87,8 +81,7 @@ int PackFile(const char* sourcePath, const char* targetPath, uint32_t* crcOut,
     CFile source, target;
     // A source whose status cannot be looked up has nothing sound to record: it counts as a
     // source that cannot be opened.
-    if (!GetPackStatus(sourcePath, status) ||
-        !source.Open(sourcePath, CFile::modeReadExclusive) ||
+    if (!GetPackStatus(sourcePath, status) || !source.Open(sourcePath, CFile::modeReadExclusive) ||
         !target.Open(targetPath, CFile::modeCreateExclusive)) {
         std::printf("%s", kOpenFailedMessage);
         return 0;
@@ -111,16 +104,14 @@ int PackFile(const char* sourcePath, const char* targetPath, uint32_t* crcOut,
         *crcOut = ~state.crc;
     if (ratioOut) {
         int32_t length = static_cast<int32_t>(source.GetLength());
-        *ratioOut = length == 0
-                        ? 100
-                        : static_cast<uint16_t>(static_cast<int>(
-                              static_cast<double>(state.count) / length * 100.0));
+        *ratioOut = length == 0 ? 100
+                                : static_cast<uint16_t>(static_cast<int>(
+                                      static_cast<double>(state.count) / length * 100.0));
     }
     return 1;
 }
 
-int UnpackFile(const char* sourcePath, const char* targetPath, uint32_t* crcOut)
-{
+int UnpackFile(const char* sourcePath, const char* targetPath, uint32_t* crcOut) {
     std::unique_ptr<char[]> workArea = ObtainWorkArea();
     if (!workArea)
         return 0;
@@ -171,8 +162,7 @@ int UnpackFile(const char* sourcePath, const char* targetPath, uint32_t* crcOut)
     return result;
 }
 
-int ReadPackHeader(const char* path, PackHeader* header)
-{
+int ReadPackHeader(const char* path, PackHeader* header) {
     if (!IsExistingFile(path))
         return 0;
     CFile file;

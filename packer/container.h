@@ -41,8 +41,7 @@ void WriteTargetBlock(char* buffer, unsigned int* size, void* context);
 // CRC-32 of the source; ratioOut, when given, the stream size in percent of the source length.
 // Returns 1 on success, 0 after printing its error line. File errors throw CFileException; both
 // files are closed by then. Files are held with no sharing for the whole call.
-int PackFile(const char* sourcePath, const char* targetPath, uint32_t* crcOut,
-             uint16_t* ratioOut);
+int PackFile(const char* sourcePath, const char* targetPath, uint32_t* crcOut, uint16_t* ratioOut);
 
 // Unpacks the packed file sourcePath into targetPath (created or truncated) and gives it the
 // stored times and attributes, also after a failed stream. crcOut, when given, receives the

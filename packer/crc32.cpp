@@ -7,8 +7,7 @@ namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
 
-constexpr std::array<uint32_t, 256> MakeCrcTable()
-{
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
     std::array<uint32_t, 256> table{};
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t value = n;
@@ -23,8 +22,7 @@ constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 } // namespace
 
-uint32_t Crc32Update(const void* buffer, size_t size, uint32_t reg)
-{
+uint32_t Crc32Update(const void* buffer, size_t size, uint32_t reg) {
     const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
     for (size_t i = 0; i < size; ++i)
         reg = kCrcTable[(reg ^ bytes[i]) & 0xFF] ^ (reg >> 8);

@@ -19,8 +19,7 @@ namespace {
 constexpr int kExitAfterRun = 0;
 constexpr int kExitAfterUsageOrFailure = 1;
 
-void PrintUsage()
-{
+void PrintUsage() {
     std::printf("Cyba zadani, syntax pro kompresi:\n");
     std::printf("    Obpack -c dir\n\n");
     std::printf("pro dekompresi:\n");
@@ -30,16 +29,14 @@ void PrintUsage()
 }
 
 // Folds the mode word with the ANSI code page's case rules.
-std::string LowerModeWord(const char* word)
-{
+std::string LowerModeWord(const char* word) {
     std::string lowered = word;
     if (!lowered.empty())
         CharLowerBuffA(lowered.data(), static_cast<DWORD>(lowered.size()));
     return lowered;
 }
 
-void RunMode(const std::string& mode, const std::string& folder)
-{
+void RunMode(const std::string& mode, const std::string& folder) {
     if (mode == "-d") {
         std::printf("Dekomprese\n");
         CUnpackWalker walker;
@@ -65,8 +62,7 @@ void RunMode(const std::string& mode, const std::string& folder)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Unbuffered, so that every line printed before a failure reaches the console.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 

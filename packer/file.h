@@ -11,11 +11,11 @@
 // One open file handle, closed by Close or by the destructor, so that a file error thrown
 // through a routine never leaves a file held.
 class CFile {
-public:
+  public:
     enum OpenMode {
-        modeReadExclusive,         // existing file, read, no sharing
-        modeCreateExclusive,       // create or truncate, write, no sharing
-        modeReadWriteShareRead     // existing file, read and write, others may read
+        modeReadExclusive,     // existing file, read, no sharing
+        modeCreateExclusive,   // create or truncate, write, no sharing
+        modeReadWriteShareRead // existing file, read and write, others may read
     };
 
     CFile() = default;

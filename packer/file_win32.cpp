@@ -11,10 +11,11 @@
 
 namespace {
 
-HANDLE Handle(void* handle) { return handle == nullptr ? INVALID_HANDLE_VALUE : handle; }
+HANDLE Handle(void* handle) {
+    return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
+}
 
-[[noreturn]] void ThrowLastFileError()
-{
+[[noreturn]] void ThrowLastFileError() {
     DWORD error = GetLastError();
     CFileException::Cause cause = CFileException::generic;
     if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
@@ -26,8 +27,7 @@ HANDLE Handle(void* handle) { return handle == nullptr ? INVALID_HANDLE_VALUE : 
 
 // The stored value of a file time: its local calendar time (current bias, fraction dropped)
 // through the runtime's local-time conversion; 0 when it has no calendar form.
-int32_t StoredTimeFromFileTime(const FILETIME& fileTime)
-{
+int32_t StoredTimeFromFileTime(const FILETIME& fileTime) {
     FILETIME localTime;
     SYSTEMTIME calendar;
     if (!FileTimeToLocalFileTime(&fileTime, &localTime) ||
@@ -39,8 +39,7 @@ int32_t StoredTimeFromFileTime(const FILETIME& fileTime)
 }
 
 // The file time of a stored value, the same way back; false when it cannot be turned back.
-bool FileTimeFromStoredTime(int32_t stored, FILETIME* fileTime)
-{
+bool FileTimeFromStoredTime(int32_t stored, FILETIME* fileTime) {
     LocalCalendarTime local;
     if (!LocalCalendarFromStoredTime(stored, &local))
         return false;
@@ -57,8 +56,7 @@ bool FileTimeFromStoredTime(int32_t stored, FILETIME* fileTime)
 }
 
 // Root of a full path as written: "X:\" or "\\server\share\"; empty when it has neither form.
-std::string LexicalRoot(const char* fullPath)
-{
+std::string LexicalRoot(const char* fullPath) {
     std::string path = fullPath;
     if (path.size() >= 3 && path[1] == ':' && path[2] == '\\')
         return path.substr(0, 3);
@@ -74,8 +72,7 @@ std::string LexicalRoot(const char* fullPath)
 // Flags of the volume that holds path (FS_CASE_IS_PRESERVED, ...), or 0 when unknown. The answer
 // is kept per root, since a walk asks for every file of the same few volumes. The volume is asked
 // through a handle opened without access, which no other holder of the file can refuse.
-DWORD VolumeFlags(const char* path, const char* fullPath)
-{
+DWORD VolumeFlags(const char* path, const char* fullPath) {
     static std::string cachedRoot;
     static DWORD cachedFlags = 0;
     std::string root = LexicalRoot(fullPath);
@@ -86,8 +83,8 @@ DWORD VolumeFlags(const char* path, const char* fullPath)
     if (handle == INVALID_HANDLE_VALUE)
         return 0;
     DWORD flags = 0;
-    BOOL known = GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags,
-                                               nullptr, 0);
+    BOOL known =
+        GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
     CloseHandle(handle);
     if (!known)
         return 0;
@@ -98,8 +95,7 @@ DWORD VolumeFlags(const char* path, const char* fullPath)
 
 // On volumes that fold case or keep no Unicode names, the recorded path takes the form the
 // volume gives it: upper case, and the last component as found in the directory.
-void AdjustToVolume(const char* path, char (&fullPath)[kMaxPathSize])
-{
+void AdjustToVolume(const char* path, char (&fullPath)[kMaxPathSize]) {
     DWORD flags = VolumeFlags(path, fullPath);
     if (flags == 0)
         return;
@@ -121,8 +117,7 @@ void AdjustToVolume(const char* path, char (&fullPath)[kMaxPathSize])
 
 } // namespace
 
-bool CFile::Open(const char* path, OpenMode mode)
-{
+bool CFile::Open(const char* path, OpenMode mode) {
     Close();
     DWORD access = GENERIC_READ, share = 0, disposition = OPEN_EXISTING;
     if (mode == modeCreateExclusive) {
@@ -132,24 +127,22 @@ bool CFile::Open(const char* path, OpenMode mode)
         access = GENERIC_READ | GENERIC_WRITE;
         share = FILE_SHARE_READ;
     }
-    HANDLE handle = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE handle =
+        CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     m_hFile = handle;
     return true;
 }
 
-void CFile::Close()
-{
+void CFile::Close() {
     if (m_hFile != nullptr) {
         CloseHandle(m_hFile);
         m_hFile = nullptr;
     }
 }
 
-size_t CFile::Read(void* buffer, size_t size)
-{
+size_t CFile::Read(void* buffer, size_t size) {
     char* to = static_cast<char*>(buffer);
     size_t total = 0;
     while (total < size) {
@@ -164,8 +157,7 @@ size_t CFile::Read(void* buffer, size_t size)
     return total;
 }
 
-void CFile::Write(const void* buffer, size_t size)
-{
+void CFile::Write(const void* buffer, size_t size) {
     const char* from = static_cast<const char*>(buffer);
     while (size > 0) {
         DWORD chunk = static_cast<DWORD>(size < 0x40000000 ? size : 0x40000000);
@@ -179,30 +171,26 @@ void CFile::Write(const void* buffer, size_t size)
     }
 }
 
-uint64_t CFile::GetLength() const
-{
+uint64_t CFile::GetLength() const {
     LARGE_INTEGER length;
     if (!GetFileSizeEx(Handle(m_hFile), &length))
         ThrowLastFileError();
     return static_cast<uint64_t>(length.QuadPart);
 }
 
-void CFile::Seek(uint64_t offset)
-{
+void CFile::Seek(uint64_t offset) {
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(offset);
     if (!SetFilePointerEx(Handle(m_hFile), distance, nullptr, FILE_BEGIN))
         ThrowLastFileError();
 }
 
-bool IsExistingFile(const char* path)
-{
+bool IsExistingFile(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool GetPackStatus(const char* path, PackHeader& status)
-{
+bool GetPackStatus(const char* path, PackHeader& status) {
     char* filePart = nullptr;
     DWORD length = GetFullPathNameA(path, kMaxPathSize, status.recordedPath, &filePart);
     if (length == 0 || length >= kMaxPathSize)
@@ -224,8 +212,7 @@ bool GetPackStatus(const char* path, PackHeader& status)
     return true;
 }
 
-void RestorePackStatus(const char* path, const PackHeader& status)
-{
+void RestorePackStatus(const char* path, const PackHeader& status) {
     DWORD current = GetFileAttributesA(path);
     if (current == INVALID_FILE_ATTRIBUTES)
         ThrowLastFileError();
@@ -240,10 +227,10 @@ void RestorePackStatus(const char* path, const PackHeader& status)
 
     if (status.modifyTime != kNoTime) {
         FILETIME created, accessed, modified;
-        bool hasCreated = status.createTime != kNoTime &&
-                          FileTimeFromStoredTime(status.createTime, &created);
-        bool hasAccessed = status.accessTime != kNoTime &&
-                           FileTimeFromStoredTime(status.accessTime, &accessed);
+        bool hasCreated =
+            status.createTime != kNoTime && FileTimeFromStoredTime(status.createTime, &created);
+        bool hasAccessed =
+            status.accessTime != kNoTime && FileTimeFromStoredTime(status.accessTime, &accessed);
         bool hasModified = FileTimeFromStoredTime(status.modifyTime, &modified);
         CFile file;
         if (!file.Open(path, CFile::modeReadWriteShareRead))
@@ -257,8 +244,7 @@ void RestorePackStatus(const char* path, const PackHeader& status)
         ThrowLastFileError();
 }
 
-size_t WideToAnsi(const uint16_t* units, size_t count, char* out, size_t capacity)
-{
+size_t WideToAnsi(const uint16_t* units, size_t count, char* out, size_t capacity) {
     if (count == 0)
         return 0;
     int written = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(units),

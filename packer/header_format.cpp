@@ -13,22 +13,19 @@ constexpr uint8_t kLongLengthByte = 0xFF;
 constexpr uint16_t kWideMarker = 0xFFFE;
 constexpr uint16_t kHugeLengthMarker = 0xFFFF;
 
-void PutU16(unsigned char* out, uint16_t value)
-{
+void PutU16(unsigned char* out, uint16_t value) {
     out[0] = static_cast<unsigned char>(value);
     out[1] = static_cast<unsigned char>(value >> 8);
 }
 
-void PutU32(unsigned char* out, uint32_t value)
-{
+void PutU32(unsigned char* out, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 // Length of the string that follows, in the units the caller is told (bytes, or UTF-16 units
 // when wide). A wide string's second prefix is read as a plain one.
-uint32_t ReadPlainLength(HeaderReader& reader, bool allowWide, bool* wide)
-{
+uint32_t ReadPlainLength(HeaderReader& reader, bool allowWide, bool* wide) {
     uint8_t first = reader.ReadU8();
     if (first < kLongLengthByte)
         return first;
@@ -44,8 +41,7 @@ uint32_t ReadPlainLength(HeaderReader& reader, bool allowWide, bool* wide)
 
 } // namespace
 
-size_t SerializedStringSize(uint64_t length)
-{
+size_t SerializedStringSize(uint64_t length) {
     if (length < kLongLengthByte)
         return 1 + length;
     if (length < kWideMarker)
@@ -53,8 +49,7 @@ size_t SerializedStringSize(uint64_t length)
     return 7 + length;
 }
 
-size_t WriteSerializedString(unsigned char* out, const char* text, uint32_t length)
-{
+size_t WriteSerializedString(unsigned char* out, const char* text, uint32_t length) {
     size_t prefix;
     if (length < kLongLengthByte) {
         out[0] = static_cast<unsigned char>(length);
@@ -73,8 +68,7 @@ size_t WriteSerializedString(unsigned char* out, const char* text, uint32_t leng
     return prefix + length;
 }
 
-size_t EncodePackHeader(const PackHeader& header, unsigned char (&out)[kMaxHeaderSize])
-{
+size_t EncodePackHeader(const PackHeader& header, unsigned char (&out)[kMaxHeaderSize]) {
     size_t pathLength = strnlen(header.recordedPath, kMaxPathSize - 1);
     size_t at = WriteSerializedString(out, kPackMagic, kPackMagicLength);
     at += WriteSerializedString(out + at, header.recordedPath, static_cast<uint32_t>(pathLength));
@@ -86,16 +80,14 @@ size_t EncodePackHeader(const PackHeader& header, unsigned char (&out)[kMaxHeade
     return at + 17;
 }
 
-void HeaderReader::Refill()
-{
+void HeaderReader::Refill() {
     m_nFilled = m_source.Read(m_buffer, sizeof m_buffer);
     m_nPos = 0;
     if (m_nFilled == 0)
         throw CArchiveException(CArchiveException::endOfFile);
 }
 
-void HeaderReader::ReadBytes(void* out, size_t size)
-{
+void HeaderReader::ReadBytes(void* out, size_t size) {
     unsigned char* to = static_cast<unsigned char*>(out);
     while (size > 0) {
         if (m_nPos == m_nFilled)
@@ -109,8 +101,7 @@ void HeaderReader::ReadBytes(void* out, size_t size)
     }
 }
 
-void HeaderReader::SkipBytes(uint64_t size)
-{
+void HeaderReader::SkipBytes(uint64_t size) {
     while (size > 0) {
         if (m_nPos == m_nFilled)
             Refill();
@@ -121,22 +112,19 @@ void HeaderReader::SkipBytes(uint64_t size)
     }
 }
 
-uint8_t HeaderReader::ReadU8()
-{
+uint8_t HeaderReader::ReadU8() {
     uint8_t value;
     ReadBytes(&value, 1);
     return value;
 }
 
-uint16_t HeaderReader::ReadU16()
-{
+uint16_t HeaderReader::ReadU16() {
     unsigned char bytes[2];
     ReadBytes(bytes, 2);
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-uint32_t HeaderReader::ReadU32()
-{
+uint32_t HeaderReader::ReadU32() {
     unsigned char bytes[4];
     ReadBytes(bytes, 4);
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
@@ -147,8 +135,7 @@ namespace {
 
 // Reads the characters of a string whose prefix has been read; see ReadSerializedString.
 bool ReadStringBody(HeaderReader& reader, uint32_t length, bool wide, char* out, size_t capacity,
-                    WideToAnsiFunction convert)
-{
+                    WideToAnsiFunction convert) {
     out[0] = '\0';
     if (!wide) {
         if (length >= capacity) {
@@ -180,15 +167,13 @@ bool ReadStringBody(HeaderReader& reader, uint32_t length, bool wide, char* out,
 } // namespace
 
 bool ReadSerializedString(HeaderReader& reader, char* out, size_t capacity,
-                          WideToAnsiFunction convert)
-{
+                          WideToAnsiFunction convert) {
     bool wide = false;
     uint32_t length = ReadPlainLength(reader, true, &wide);
     return ReadStringBody(reader, length, wide, out, capacity, convert);
 }
 
-bool ReadPackMagic(HeaderReader& reader, WideToAnsiFunction convert)
-{
+bool ReadPackMagic(HeaderReader& reader, WideToAnsiFunction convert) {
     bool wide = false;
     uint32_t length = ReadPlainLength(reader, true, &wide);
     // Any other length is no magic; its characters need not be read at all.
@@ -200,8 +185,7 @@ bool ReadPackMagic(HeaderReader& reader, WideToAnsiFunction convert)
     return std::memcmp(magic, kPackMagic, kPackMagicLength + 1) == 0;
 }
 
-bool ReadPackHeaderFields(HeaderReader& reader, PackHeader& header, WideToAnsiFunction convert)
-{
+bool ReadPackHeaderFields(HeaderReader& reader, PackHeader& header, WideToAnsiFunction convert) {
     bool pathFits =
         ReadSerializedString(reader, header.recordedPath, sizeof header.recordedPath, convert);
     header.createTime = reader.ReadI32();

@@ -47,10 +47,10 @@ size_t EncodePackHeader(const PackHeader& header, unsigned char (&out)[kMaxHeade
 // Where the reader takes its bytes from: Read places up to size bytes in buffer and returns
 // their number, 0 at the end. Errors other than the end are the source's to throw.
 class ByteSource {
-public:
+  public:
     virtual size_t Read(void* buffer, size_t size) = 0;
 
-protected:
+  protected:
     ~ByteSource() = default;
 };
 
@@ -58,7 +58,7 @@ protected:
 // past the end of the source throws CArchiveException(endOfFile). Consumed() tells how many bytes
 // were parsed, so the caller can give back what the buffer read beyond them.
 class HeaderReader {
-public:
+  public:
     explicit HeaderReader(ByteSource& source) : m_source(source) {}
     HeaderReader(const HeaderReader&) = delete;
     HeaderReader& operator=(const HeaderReader&) = delete;
@@ -72,7 +72,7 @@ public:
     void SkipBytes(uint64_t size);
     uint64_t Consumed() const { return m_nConsumed; }
 
-private:
+  private:
     void Refill();
 
     ByteSource& m_source;

@@ -8,10 +8,11 @@ namespace {
 #ifdef _WIN32
 using Time64 = __time64_t;
 
-Time64 MakeLocalTime64(std::tm* fields) { return _mktime64(fields); }
+Time64 MakeLocalTime64(std::tm* fields) {
+    return _mktime64(fields);
+}
 
-bool BreakLocalTime64(Time64 seconds, std::tm* fields)
-{
+bool BreakLocalTime64(Time64 seconds, std::tm* fields) {
     // The non-_s form exists in every runtime version; the packer is single-threaded.
     const std::tm* result = _localtime64(&seconds);
     if (result == nullptr)
@@ -23,10 +24,11 @@ bool BreakLocalTime64(Time64 seconds, std::tm* fields)
 using Time64 = int64_t;
 static_assert(sizeof(time_t) == 8, "native builds need a 64-bit time_t");
 
-Time64 MakeLocalTime64(std::tm* fields) { return mktime(fields); }
+Time64 MakeLocalTime64(std::tm* fields) {
+    return mktime(fields);
+}
 
-bool BreakLocalTime64(Time64 seconds, std::tm* fields)
-{
+bool BreakLocalTime64(Time64 seconds, std::tm* fields) {
     time_t value = seconds;
     return localtime_r(&value, fields) != nullptr;
 }
@@ -37,8 +39,7 @@ constexpr Time64 kLargestStoredTime = INT32_MAX;
 
 } // namespace
 
-int32_t StoredTimeFromLocalCalendar(const LocalCalendarTime& local)
-{
+int32_t StoredTimeFromLocalCalendar(const LocalCalendarTime& local) {
     if (local.year < kFirstYear)
         return kNoTime;
     std::tm fields{};
@@ -56,8 +57,7 @@ int32_t StoredTimeFromLocalCalendar(const LocalCalendarTime& local)
     return static_cast<int32_t>(seconds);
 }
 
-bool LocalCalendarFromStoredTime(int32_t stored, LocalCalendarTime* local)
-{
+bool LocalCalendarFromStoredTime(int32_t stored, LocalCalendarTime* local) {
     if (stored <= 0)
         return false;
     std::tm fields{};

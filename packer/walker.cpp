@@ -2,6 +2,7 @@
 #include "packer/walker.h"
 
 #include <windows.h>
+// The shell path functions need the declarations above.
 #include <shlwapi.h>
 
 #include <cstdint>
@@ -16,31 +17,28 @@ const char kIntermediateSuffix[] = ".tmp";
 
 // Closes a listing on every way out of Walk, exceptions included.
 class FindGuard {
-public:
+  public:
     explicit FindGuard(HANDLE search) : m_hSearch(search) {}
     ~FindGuard() { FindClose(m_hSearch); }
     FindGuard(const FindGuard&) = delete;
     FindGuard& operator=(const FindGuard&) = delete;
 
-private:
+  private:
     HANDLE m_hSearch;
 };
 
-bool IsDotEntry(const char* name)
-{
+bool IsDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
 // Removes a partial output: it may already carry the stored read-only bit.
-void RemovePartialOutput(const char* path)
-{
+void RemovePartialOutput(const char* path) {
     ClearReadOnly(path);
     DeleteFileA(path);
 }
 
 // Puts the old content back under its own name after a failed pack or unpack.
-void RollBack(const std::string& path, const std::string& intermediate)
-{
+void RollBack(const std::string& path, const std::string& intermediate) {
     RemovePartialOutput(path.c_str());
     MoveFileA(intermediate.c_str(), path.c_str());
 }
@@ -51,8 +49,7 @@ enum class InPlaceAction { pack, unpack };
 // aside, write the new content under its name, and drop the old one, or roll back. Returns after
 // success; throws CUserException after a result of 0, and passes other exceptions on after
 // rolling back, so that no file is ever left half-written under its own name.
-void TransformInPlace(const char* path, InPlaceAction action)
-{
+void TransformInPlace(const char* path, InPlaceAction action) {
     std::string file = path;
     std::string intermediate = file + kIntermediateSuffix;
     ClearReadOnly(path);
@@ -62,9 +59,8 @@ void TransformInPlace(const char* path, InPlaceAction action)
     uint32_t crc = 0; // wanted by the routines' contract, not used here
     int result;
     try {
-        result = action == InPlaceAction::pack
-                     ? PackFile(intermediate.c_str(), path, &crc, nullptr)
-                     : UnpackFile(intermediate.c_str(), path, &crc);
+        result = action == InPlaceAction::pack ? PackFile(intermediate.c_str(), path, &crc, nullptr)
+                                               : UnpackFile(intermediate.c_str(), path, &crc);
     } catch (...) {
         RollBack(file, intermediate);
         throw;
@@ -78,8 +74,7 @@ void TransformInPlace(const char* path, InPlaceAction action)
 
 } // namespace
 
-void ClearReadOnly(const char* path)
-{
+void ClearReadOnly(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
     // Writing back unchanged attributes would only cost time.
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
@@ -88,8 +83,7 @@ void ClearReadOnly(const char* path)
     SetFileAttributesA(path, attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes);
 }
 
-void CFileWalker::Walk(const char* folder)
-{
+void CFileWalker::Walk(const char* folder) {
     std::string pattern = std::string(folder) + "\\*.*";
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
@@ -107,8 +101,7 @@ void CFileWalker::Walk(const char* folder)
     } while (FindNextFileA(search, &entry));
 }
 
-void CPackWalker::OnFile(const char* path)
-{
+void CPackWalker::OnFile(const char* path) {
     ++m_nFiles;
     std::printf("%s\n", path);
     if (ReadPackHeader(path, nullptr) == 1)
@@ -117,8 +110,7 @@ void CPackWalker::OnFile(const char* path)
     ++m_nDone;
 }
 
-void CUnpackWalker::OnFile(const char* path)
-{
+void CUnpackWalker::OnFile(const char* path) {
     ++m_nFiles;
     std::printf("%s\n", path);
     if (ReadPackHeader(path, nullptr) == 0)
@@ -127,8 +119,7 @@ void CUnpackWalker::OnFile(const char* path)
     ++m_nDone;
 }
 
-void CExtractWalker::OnFile(const char* path)
-{
+void CExtractWalker::OnFile(const char* path) {
     ++m_nFiles;
     std::printf("   %s\n", path);
     PackHeader header{};
@@ -157,8 +148,7 @@ void CExtractWalker::OnFile(const char* path)
     ++m_nDone;
 }
 
-void CExtractWalker::MakeUniqueName(PackHeader& header)
-{
+void CExtractWalker::MakeUniqueName(PackHeader& header) {
     const char* stored = header.recordedPath;
     char stem[kMaxPathSize];
     std::strcpy(stem, PathFindFileNameA(stored));

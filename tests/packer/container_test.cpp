@@ -22,20 +22,17 @@ constexpr uint32_t kArchive = FILE_ATTRIBUTE_ARCHIVE;
 constexpr uint64_t kSampleFileTime = 130699191670000000ull;
 constexpr int32_t kSampleUnixTime = 1425445567;
 
-std::string FullPath(const std::string& path)
-{
+std::string FullPath(const std::string& path) {
     char full[MAX_PATH];
     GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     return full;
 }
 
-uint32_t Crc32Of(const std::string& bytes)
-{
+uint32_t Crc32Of(const std::string& bytes) {
     return ~Crc32Update(bytes.data(), bytes.size(), 0xFFFFFFFFu);
 }
 
-std::string Serialized(const std::string& text)
-{
+std::string Serialized(const std::string& text) {
     std::string out(SerializedStringSize(text.size()), '\0');
     WriteSerializedString(reinterpret_cast<unsigned char*>(out.data()), text.data(),
                           static_cast<uint32_t>(text.size()));
@@ -43,8 +40,7 @@ std::string Serialized(const std::string& text)
 }
 
 // The zone of the machine decides the stored seconds; exact values are checked only under UTC.
-bool LocalZoneIsUtc()
-{
+bool LocalZoneIsUtc() {
     TIME_ZONE_INFORMATION zone;
     DWORD kind = GetTimeZoneInformation(&zone);
     return zone.Bias == 0 && (kind == TIME_ZONE_ID_UNKNOWN || zone.DaylightBias == 0);
@@ -52,8 +48,7 @@ bool LocalZoneIsUtc()
 
 class PackRoundTrip : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(PackRoundTrip, GivesBackTheSameBytesCrcTimeAndAttributes)
-{
+TEST_P(PackRoundTrip, GivesBackTheSameBytesCrcTimeAndAttributes) {
     TestFolder folder;
     const std::string original = PseudoRandomBytes(GetParam(), static_cast<uint32_t>(GetParam()));
     const std::string source = folder / "source.bin";
@@ -74,8 +69,8 @@ TEST_P(PackRoundTrip, GivesBackTheSameBytesCrcTimeAndAttributes)
         EXPECT_EQ(ratio, 100);
     } else {
         EXPECT_EQ(packed.substr(headerLength, 2), std::string("\x00\x04", 2));
-        EXPECT_EQ(ratio, static_cast<uint16_t>((packed.size() - headerLength) * 100.0 /
-                                               original.size()));
+        EXPECT_EQ(ratio,
+                  static_cast<uint16_t>((packed.size() - headerLength) * 100.0 / original.size()));
     }
     EXPECT_EQ(packCrc, Crc32Of(original));
 
@@ -90,8 +85,7 @@ TEST_P(PackRoundTrip, GivesBackTheSameBytesCrcTimeAndAttributes)
 INSTANTIATE_TEST_SUITE_P(Sizes, PackRoundTrip,
                          ::testing::Values(0, 1, 4095, 4096, 4097, 5 * 1024 * 1024 + 17));
 
-TEST(PackFileHeader, GoldenBytesForPathsOf254And255Bytes)
-{
+TEST(PackFileHeader, GoldenBytesForPathsOf254And255Bytes) {
     TestFolder folder;
     for (size_t pathLength : {254u, 255u}) {
         SCOPED_TRACE(pathLength);
@@ -108,7 +102,8 @@ TEST(PackFileHeader, GoldenBytesForPathsOf254And255Bytes)
         std::string packedPath = folder / ("packed" + std::to_string(pathLength));
         ASSERT_EQ(PackFile(source.c_str(), packedPath.c_str(), nullptr, nullptr), 1);
         std::string packed = ReadFileBytes(packedPath);
-        std::string prefix = pathLength == 254 ? std::string("\xFE") : std::string("\xFF\xFF\x00", 3);
+        std::string prefix =
+            pathLength == 254 ? std::string("\xFE") : std::string("\xFF\xFF\x00", 3);
         std::string header = std::string("\x07ZaDO1.0") + prefix + source;
         ASSERT_EQ(packed.substr(0, header.size()), header);
         size_t at = header.size();
@@ -130,8 +125,7 @@ TEST(PackFileHeader, GoldenBytesForPathsOf254And255Bytes)
     }
 }
 
-TEST(ReadPackHeader, AnswersForFilesThatAreAndAreNotPacked)
-{
+TEST(ReadPackHeader, AnswersForFilesThatAreAndAreNotPacked) {
     TestFolder folder;
     const std::string fields(17, '\x01');
     struct Case {
@@ -145,12 +139,12 @@ TEST(ReadPackHeader, AnswersForFilesThatAreAndAreNotPacked)
         {"magic in other case", Serialized("ZADO1.0") + Serialized("C:\\x") + fields, 0, 0},
         {"longer first string", Serialized("ZaDO1.00") + Serialized("C:\\x") + fields, 0, 0},
         {"header cut short", HeaderOnlyPackedFile("C:\\a\\b.txt").substr(0, 30), 1, 0},
-        {"path of 259 bytes", Serialized("ZaDO1.0") + Serialized(std::string(259, 'p')) + fields,
-         1, 1},
-        {"path of 260 bytes", Serialized("ZaDO1.0") + Serialized(std::string(260, 'p')) + fields,
-         1, 0},
-        {"path declared beyond the end", Serialized("ZaDO1.0") + "\xFF\xFF\xFF\xFF\xFF\xFF\x7F",
-         1, 0},
+        {"path of 259 bytes", Serialized("ZaDO1.0") + Serialized(std::string(259, 'p')) + fields, 1,
+         1},
+        {"path of 260 bytes", Serialized("ZaDO1.0") + Serialized(std::string(260, 'p')) + fields, 1,
+         0},
+        {"path declared beyond the end", Serialized("ZaDO1.0") + "\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 1,
+         0},
         {"empty file", "", 0, 0},
         {"plain text", "Just some text that is not packed at all.", 0, 0},
     };
@@ -170,8 +164,7 @@ TEST(ReadPackHeader, AnswersForFilesThatAreAndAreNotPacked)
     EXPECT_EQ(ReadPackHeader(folder.Path().c_str(), nullptr), 0);
 }
 
-TEST(ReadPackHeader, FillsTheRecordFromTheHeader)
-{
+TEST(ReadPackHeader, FillsTheRecordFromTheHeader) {
     TestFolder folder;
     std::string path = folder / "p";
     WriteFileBytes(path, HeaderOnlyPackedFile("D:\\Archiv\\Zpr\xE1va.doc", 1234567890, 0x21));
@@ -184,8 +177,7 @@ TEST(ReadPackHeader, FillsTheRecordFromTheHeader)
     EXPECT_EQ(header.attributes, 0x21);
 }
 
-TEST(FilesHeldWithNoSharing, OthersCannotOpenThemMeanwhile)
-{
+TEST(FilesHeldWithNoSharing, OthersCannotOpenThemMeanwhile) {
     TestFolder folder;
     std::string path = folder / "held";
     WriteFileBytes(path, HeaderOnlyPackedFile("C:\\held.txt"));
@@ -194,8 +186,8 @@ TEST(FilesHeldWithNoSharing, OthersCannotOpenThemMeanwhile)
         CFile file;
         ASSERT_TRUE(file.Open(path.c_str(), mode));
         HANDLE other = CreateFileA(path.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
         EXPECT_EQ(other, INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         if (other != INVALID_HANDLE_VALUE)
@@ -207,8 +199,7 @@ TEST(FilesHeldWithNoSharing, OthersCannotOpenThemMeanwhile)
     EXPECT_EQ(ReadPackHeader(path.c_str(), nullptr), 1);
 }
 
-TEST(UnpackFileStatus, StoredTimesAndAttributesAreRestored)
-{
+TEST(UnpackFileStatus, StoredTimesAndAttributesAreRestored) {
     TestFolder folder;
     struct Case {
         const char* name;
@@ -242,8 +233,7 @@ TEST(UnpackFileStatus, StoredTimesAndAttributesAreRestored)
     SetAttributes(folder / "target", kArchive);
 }
 
-TEST(UnpackFileFailures, NotPackedInputEndsByResultOrException)
-{
+TEST(UnpackFileFailures, NotPackedInputEndsByResultOrException) {
     TestFolder folder;
     std::string target = folder / "target";
     // A header cut short: the end of file inside the header is an exception, and both files are
@@ -269,8 +259,7 @@ TEST(UnpackFileFailures, NotPackedInputEndsByResultOrException)
 }
 
 // explode reads 2048 bytes at a time: trailing bytes beyond its last read are left unread.
-TEST(UnpackFileFailures, ExtraBytesAfterTheStreamAreReported)
-{
+TEST(UnpackFileFailures, ExtraBytesAfterTheStreamAreReported) {
     TestFolder folder;
     std::string source = folder / "source";
     std::string content = PseudoRandomBytes(10000, 3);
@@ -282,13 +271,11 @@ TEST(UnpackFileFailures, ExtraBytesAfterTheStreamAreReported)
     EXPECT_EQ(ReadFileBytes(target) == content, true);
 }
 
-TEST(PackFileFailures, UnopenableFilesGiveZeroAndTouchNothing)
-{
+TEST(PackFileFailures, UnopenableFilesGiveZeroAndTouchNothing) {
     TestFolder folder;
     std::string source = folder / "source";
     WriteFileBytes(source, "content");
-    EXPECT_EQ(PackFile((folder / "missing").c_str(), (folder / "t1").c_str(), nullptr, nullptr),
-              0);
+    EXPECT_EQ(PackFile((folder / "missing").c_str(), (folder / "t1").c_str(), nullptr, nullptr), 0);
     EXPECT_FALSE(Exists(folder / "t1"));
     // The target cannot be created inside a folder that does not exist.
     EXPECT_EQ(PackFile(source.c_str(), (folder / "no\\t2").c_str(), nullptr, nullptr), 0);

@@ -7,16 +7,14 @@
 
 namespace {
 
-TEST(Crc32Update, GivesTheStandardCheckValue)
-{
+TEST(Crc32Update, GivesTheStandardCheckValue) {
     const std::string check = "123456789";
     EXPECT_EQ(~Crc32Update(check.data(), check.size(), 0xFFFFFFFFu), 0xCBF43926u);
     EXPECT_EQ(~Crc32Update("", 0, 0xFFFFFFFFu), 0u);
     EXPECT_EQ(Crc32Update("x", 0, 0x12345678u), 0x12345678u);
 }
 
-TEST(Crc32Update, PiecesComposeToTheWhole)
-{
+TEST(Crc32Update, PiecesComposeToTheWhole) {
     std::string data;
     for (int i = 0; i < 10000; ++i)
         data.push_back(static_cast<char>(i * 7 + i / 13));

@@ -15,10 +15,9 @@ using Bytes = std::vector<unsigned char>;
 
 // Delivers its bytes in pieces of at most m_nPiece bytes, to cross the reader's refills.
 class MemorySource final : public ByteSource {
-public:
+  public:
     MemorySource(const Bytes& bytes, size_t piece = 1 << 20) : m_bytes(bytes), m_nPiece(piece) {}
-    size_t Read(void* buffer, size_t size) override
-    {
+    size_t Read(void* buffer, size_t size) override {
         size_t take = std::min({size, m_nPiece, m_bytes.size() - m_nPos});
         if (take > 0)
             std::memcpy(buffer, m_bytes.data() + m_nPos, take);
@@ -26,15 +25,14 @@ public:
         return take;
     }
 
-private:
+  private:
     const Bytes& m_bytes;
     size_t m_nPiece;
     size_t m_nPos = 0;
 };
 
 // ASCII-only stand-in for the code page conversion: anything else becomes '?'.
-size_t AsciiFromWide(const uint16_t* units, size_t count, char* out, size_t capacity)
-{
+size_t AsciiFromWide(const uint16_t* units, size_t count, char* out, size_t capacity) {
     if (count > capacity)
         return capacity + 1;
     for (size_t i = 0; i < count; ++i)
@@ -42,24 +40,23 @@ size_t AsciiFromWide(const uint16_t* units, size_t count, char* out, size_t capa
     return count;
 }
 
-Bytes Serialized(const std::string& text)
-{
+Bytes Serialized(const std::string& text) {
     Bytes out(SerializedStringSize(text.size()));
     WriteSerializedString(out.data(), text.data(), static_cast<uint32_t>(text.size()));
     return out;
 }
 
-void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
 
-void AppendU32(Bytes& to, uint32_t value)
-{
+void AppendU32(Bytes& to, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         to.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
 // Wide form: 0xFF, 0xFFFE, a one-byte unit count, then UTF-16LE units.
-Bytes WideSerialized(const std::u16string& text)
-{
+Bytes WideSerialized(const std::u16string& text) {
     Bytes out{0xFF, 0xFE, 0xFF, static_cast<unsigned char>(text.size())};
     for (char16_t unit : text) {
         out.push_back(static_cast<unsigned char>(unit));
@@ -68,8 +65,7 @@ Bytes WideSerialized(const std::u16string& text)
     return out;
 }
 
-PackHeader SampleHeader(const std::string& path)
-{
+PackHeader SampleHeader(const std::string& path) {
     PackHeader header{};
     header.createTime = 0x11223344;
     header.modifyTime = 0x55667788;
@@ -80,15 +76,13 @@ PackHeader SampleHeader(const std::string& path)
     return header;
 }
 
-Bytes Encoded(const PackHeader& header)
-{
+Bytes Encoded(const PackHeader& header) {
     unsigned char out[kMaxHeaderSize];
     size_t length = EncodePackHeader(header, out);
     return Bytes(out, out + length);
 }
 
-TEST(SerializedString, WriterUsesTheShortestPrefix)
-{
+TEST(SerializedString, WriterUsesTheShortestPrefix) {
     struct Case {
         uint32_t length;
         Bytes prefix;
@@ -117,21 +111,19 @@ TEST(SerializedString, WriterUsesTheShortestPrefix)
     }
 }
 
-TEST(PackHeaderBytes, GoldenHeaderOfA17BytePath)
-{
+TEST(PackHeaderBytes, GoldenHeaderOfA17BytePath) {
     Bytes expected = {7, 'Z', 'a', 'D', 'O', '1', '.', '0', 17};
     for (char c : std::string("C:\\Docs\\a.txt.tmp"))
         expected.push_back(static_cast<unsigned char>(c));
-    Bytes fields = {0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55, 0xFF, 0xFF,
-                    0xFF, 0xFF, 0xD0, 0xC0, 0xB0, 0xA0, 0x23};
+    Bytes fields = {0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55, 0xFF,
+                    0xFF, 0xFF, 0xFF, 0xD0, 0xC0, 0xB0, 0xA0, 0x23};
     Append(expected, fields);
     Bytes actual = Encoded(SampleHeader("C:\\Docs\\a.txt.tmp"));
     EXPECT_EQ(actual.size(), 43u);
     EXPECT_EQ(actual, expected);
 }
 
-TEST(PackHeaderBytes, PathLengthsAroundTheLongPrefix)
-{
+TEST(PackHeaderBytes, PathLengthsAroundTheLongPrefix) {
     struct Case {
         size_t pathLength;
         size_t headerLength;
@@ -165,8 +157,7 @@ TEST(PackHeaderBytes, PathLengthsAroundTheLongPrefix)
     }
 }
 
-TEST(PackHeaderReader, EveryTruncationIsAnEndOfFile)
-{
+TEST(PackHeaderReader, EveryTruncationIsAnEndOfFile) {
     Bytes whole = Encoded(SampleHeader("C:\\x\\y.doc"));
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         SCOPED_TRACE(cut);
@@ -184,12 +175,11 @@ TEST(PackHeaderReader, EveryTruncationIsAnEndOfFile)
     }
 }
 
-TEST(PackHeaderReader, DeclaredLengthsBeyondTheDataAreEndsOfFile)
-{
+TEST(PackHeaderReader, DeclaredLengthsBeyondTheDataAreEndsOfFile) {
     const Bytes prefixes[] = {
-        {0xFE, 'a', 'b'},                                     // 254 declared, 2 present
-        {0xFF, 0x00, 0x10, 'a'},                              // 4096 declared
-        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}, // 4 GiB declared
+        {0xFE, 'a', 'b'},                                       // 254 declared, 2 present
+        {0xFF, 0x00, 0x10, 'a'},                                // 4096 declared
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'},   // 4 GiB declared
         {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, // wide, 4 Gi units declared
     };
     for (const Bytes& prefix : prefixes) {
@@ -204,8 +194,7 @@ TEST(PackHeaderReader, DeclaredLengthsBeyondTheDataAreEndsOfFile)
     }
 }
 
-TEST(PackHeaderReader, PathTooLongForTheRecordIsReadPastNotStored)
-{
+TEST(PackHeaderReader, PathTooLongForTheRecordIsReadPastNotStored) {
     for (size_t length : {260u, 5000u}) {
         SCOPED_TRACE(length);
         Bytes file = Serialized(kPackMagic);
@@ -228,8 +217,7 @@ TEST(PackHeaderReader, PathTooLongForTheRecordIsReadPastNotStored)
     }
 }
 
-TEST(PackHeaderReader, MagicMustMatchExactly)
-{
+TEST(PackHeaderReader, MagicMustMatchExactly) {
     struct Case {
         const char* name;
         Bytes bytes;
@@ -251,8 +239,7 @@ TEST(PackHeaderReader, MagicMustMatchExactly)
     }
 }
 
-TEST(PackHeaderReader, WidePathIsConvertedToTheCodePage)
-{
+TEST(PackHeaderReader, WidePathIsConvertedToTheCodePage) {
     Bytes file = Serialized(kPackMagic);
     Append(file, WideSerialized(u"C:\\w\u00e9.txt"));
     for (int i = 0; i < 4; ++i)

@@ -10,41 +10,40 @@
 
 namespace {
 
-const std::string kUsage =
-    "Cyba zadani, syntax pro kompresi:\r\n"
-    "    Obpack -c dir\r\n\r\n"
-    "pro dekompresi:\r\n"
-    "    Obpack -d dir\r\n\r\n"
-    "pro dekompresi s originalnimy nazvy:\r\n"
-    "    Obpack -e dir\r\n";
+const std::string kUsage = "Cyba zadani, syntax pro kompresi:\r\n"
+                           "    Obpack -c dir\r\n\r\n"
+                           "pro dekompresi:\r\n"
+                           "    Obpack -d dir\r\n\r\n"
+                           "pro dekompresi s originalnimy nazvy:\r\n"
+                           "    Obpack -e dir\r\n";
 
 constexpr uint32_t kStillActive = 259;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
-std::string PackTotals(int files, int done)
-{
+std::string PackTotals(int files, int done) {
     return "Celkovy pocet souboru " + std::to_string(files) + ", z toho " + std::to_string(done) +
            " bylo nutno komprimovat.\r\n";
 }
 
-std::string UnpackTotals(int files, int done)
-{
+std::string UnpackTotals(int files, int done) {
     return "Celkovy pocet souboru " + std::to_string(files) + ", z toho " + std::to_string(done) +
            " bylo nutno dekomprimovat.\r\n";
 }
 
-std::string ExtractTotals(int files, int done)
-{
+std::string ExtractTotals(int files, int done) {
     return "Celkovy pocet souboru " + std::to_string(files) + ", z toho " + std::to_string(done) +
            " bylo vyjmuto.\r\n";
 }
 
-bool IsPacked(const std::string& path) { return ReadFileBytes(path).rfind("\x07ZaDO1.0", 0) == 0; }
+bool IsPacked(const std::string& path) {
+    return ReadFileBytes(path).rfind("\x07ZaDO1.0", 0) == 0;
+}
 
 // Visits the files under folder in listing order, depth first, as the walk must.
-void ForEachFile(const std::string& folder, const std::function<void(const std::string&)>& visit)
-{
+void ForEachFile(const std::string& folder, const std::function<void(const std::string&)>& visit) {
     for (const std::string& name : ListFolder(folder)) {
         std::string path = folder + "\\" + name;
         if (Attributes(path) & FILE_ATTRIBUTE_DIRECTORY)
@@ -54,8 +53,7 @@ void ForEachFile(const std::string& folder, const std::function<void(const std::
     }
 }
 
-TEST(ObpackCommandLine, WrongArgumentsGiveTheUsageTextAndTouchNothing)
-{
+TEST(ObpackCommandLine, WrongArgumentsGiveTheUsageTextAndTouchNothing) {
     TestFolder folder;
     WriteFileBytes(folder / "keep.txt", "unchanged");
     const std::string dir = Quoted(folder.Path());
@@ -71,8 +69,7 @@ TEST(ObpackCommandLine, WrongArgumentsGiveTheUsageTextAndTouchNothing)
     EXPECT_EQ(ReadFileBytes(folder / "keep.txt"), "unchanged");
 }
 
-TEST(ObpackCommandLine, ModeWordsFoldCaseAndLaterArgumentsAreIgnored)
-{
+TEST(ObpackCommandLine, ModeWordsFoldCaseAndLaterArgumentsAreIgnored) {
     TestFolder folder;
     const std::string dir = Quoted(folder.Path());
     struct Case {
@@ -96,9 +93,8 @@ TEST(ObpackCommandLine, ModeWordsFoldCaseAndLaterArgumentsAreIgnored)
 
 // A small tree: a file at the top, a subfolder with a larger file and an empty one.
 class ObpackTree : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         MakeFolder(m_folder / "sub");
         MakeFolder(m_folder / "sub\\deeper dir");
         m_contents = {
@@ -112,8 +108,7 @@ protected:
     }
 
     // Expected output of a run over the tree: a line per file in walk order.
-    std::string Lines(const std::string& heading, const std::string& totals)
-    {
+    std::string Lines(const std::string& heading, const std::string& totals) {
         std::string expected = heading;
         ForEachFile(m_folder.Path(), [&](const std::string& path) { expected += path + "\r\n"; });
         return expected + totals;
@@ -123,8 +118,7 @@ protected:
     std::vector<std::pair<std::string, std::string>> m_contents;
 };
 
-TEST_F(ObpackTree, PackAndUnpackPrintEveryFileAndRestoreTheTree)
-{
+TEST_F(ObpackTree, PackAndUnpackPrintEveryFileAndRestoreTheTree) {
     const std::string dir = Quoted(m_folder.Path());
     std::string expected = Lines("Komprese\r\n", PackTotals(4, 4));
     ObpackRun run = RunObpack("-c " + dir);
@@ -149,8 +143,7 @@ TEST_F(ObpackTree, PackAndUnpackPrintEveryFileAndRestoreTheTree)
     EXPECT_EQ(run.output, Lines("Dekomprese\r\n", UnpackTotals(4, 0)));
 }
 
-TEST_F(ObpackTree, ExtractNamesOutputsAfterTheRecordedIntermediateFile)
-{
+TEST_F(ObpackTree, ExtractNamesOutputsAfterTheRecordedIntermediateFile) {
     const std::string dir = Quoted(m_folder.Path());
     ASSERT_EQ(RunObpack("-c " + dir).exitCode, 0u);
     WriteFileBytes(m_folder / "sub\\plain.txt", "not packed");
@@ -186,8 +179,7 @@ TEST_F(ObpackTree, ExtractNamesOutputsAfterTheRecordedIntermediateFile)
     EXPECT_EQ(ReadFileBytes(m_folder / "sub\\plain.txt"), "not packed");
 }
 
-TEST(ObpackExtract, CollisionsGetTheNextNumberAndATrailingBackslashIsKept)
-{
+TEST(ObpackExtract, CollisionsGetTheNextNumberAndATrailingBackslashIsKept) {
     TestFolder folder;
     MakeFolder(folder / "one");
     MakeFolder(folder / "two");
@@ -202,8 +194,7 @@ TEST(ObpackExtract, CollisionsGetTheNextNumberAndATrailingBackslashIsKept)
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_NE(run.output.find("   " + folder.Path() + "\\\\one\\p\r\n"), std::string::npos);
     for (const char* name : {"Report1.doc", "Report2.doc", "README0"}) {
-        EXPECT_NE(run.output.find("to " + (folder / name) + "\r\n\r\n"), std::string::npos)
-            << name;
+        EXPECT_NE(run.output.find("to " + (folder / name) + "\r\n\r\n"), std::string::npos) << name;
         EXPECT_EQ(ReadFileBytes(folder / name), "");
     }
     EXPECT_NE(run.output.find(ExtractTotals(4, 3)), std::string::npos);
@@ -212,8 +203,7 @@ TEST(ObpackExtract, CollisionsGetTheNextNumberAndATrailingBackslashIsKept)
     EXPECT_FALSE(Exists(folder / "two\\q"));
 }
 
-TEST(ObpackExtract, AnOutputPathBeyond259CharactersEndsTheRunAndWritesNothing)
-{
+TEST(ObpackExtract, AnOutputPathBeyond259CharactersEndsTheRunAndWritesNothing) {
     TestFolder folder;
     std::string target = folder.Path() + "\\" + std::string(230 - folder.Path().size(), 'L');
     MakeFolder(target);
@@ -229,8 +219,7 @@ TEST(ObpackExtract, AnOutputPathBeyond259CharactersEndsTheRunAndWritesNothing)
     EXPECT_EQ(ListFolder(target), std::vector<std::string>{"p"});
 }
 
-TEST(ObpackRollBack, AnExistingIntermediateNameEndsTheRunAtThatFile)
-{
+TEST(ObpackRollBack, AnExistingIntermediateNameEndsTheRunAtThatFile) {
     TestFolder folder;
     // X.tmp is a packed file itself, so "-c" passes it by untouched wherever it is listed.
     const std::string intermediate = HeaderOnlyPackedFile("C:\\X");
@@ -252,8 +241,7 @@ TEST(ObpackRollBack, AnExistingIntermediateNameEndsTheRunAtThatFile)
     EXPECT_EQ(ReadFileBytes(folder / "X.tmp"), intermediate);
 }
 
-TEST(ObpackRollBack, AFileHeldByAnotherProgramEndsTheRunUntouched)
-{
+TEST(ObpackRollBack, AFileHeldByAnotherProgramEndsTheRunUntouched) {
     TestFolder folder;
     WriteFileBytes(folder / "held.doc", "in use");
     HANDLE held = CreateFileA((folder / "held.doc").c_str(), GENERIC_READ, 0, nullptr,
@@ -267,8 +255,7 @@ TEST(ObpackRollBack, AFileHeldByAnotherProgramEndsTheRunUntouched)
     EXPECT_EQ(ListFolder(folder.Path()), std::vector<std::string>{"held.doc"});
 }
 
-TEST(ObpackRollBack, AFailedUnpackPutsThePackedFileBackEvenWhenTheOutputWasReadOnly)
-{
+TEST(ObpackRollBack, AFailedUnpackPutsThePackedFileBackEvenWhenTheOutputWasReadOnly) {
     TestFolder folder;
     // Compression type byte 7: the stream fails with code 2 after the header was read, and the
     // partial output has already been given the stored read-only attribute.
@@ -284,8 +271,7 @@ TEST(ObpackRollBack, AFailedUnpackPutsThePackedFileBackEvenWhenTheOutputWasReadO
     EXPECT_EQ(ListFolder(folder.Path()), std::vector<std::string>{"doc.txt"});
 }
 
-TEST(ObpackRollBack, AnExceptionWhileUnpackingPutsThePackedFileBack)
-{
+TEST(ObpackRollBack, AnExceptionWhileUnpackingPutsThePackedFileBack) {
     TestFolder folder;
     // The magic is there, the rest of the header is cut off: an end of file inside UnpackFile.
     const std::string packed = HeaderOnlyPackedFile("C:\\doc.txt").substr(0, 15);
@@ -299,8 +285,7 @@ TEST(ObpackRollBack, AnExceptionWhileUnpackingPutsThePackedFileBack)
     EXPECT_EQ(ListFolder(folder.Path()), std::vector<std::string>{"doc.txt"});
 }
 
-TEST(ObpackRollBack, AFailedExtractRemovesItsOutputAndKeepsThePackedFile)
-{
+TEST(ObpackRollBack, AFailedExtractRemovesItsOutputAndKeepsThePackedFile) {
     TestFolder folder;
     MakeFolder(folder / "in");
     const std::string packed = HeaderOnlyPackedFile("C:\\doc.txt", 1425445567, 0x21) +
@@ -317,8 +302,7 @@ TEST(ObpackRollBack, AFailedExtractRemovesItsOutputAndKeepsThePackedFile)
 
 class ObpackRoundTrip : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(ObpackRoundTrip, RestoresBytesTimeAndAttributesButNotReadOnly)
-{
+TEST_P(ObpackRoundTrip, RestoresBytesTimeAndAttributesButNotReadOnly) {
     TestFolder folder;
     const std::string path = folder / "file.dat";
     const std::string original = PseudoRandomBytes(GetParam(), 77);

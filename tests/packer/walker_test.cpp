@@ -9,15 +9,13 @@
 
 namespace {
 
-PackHeader HeaderRecording(const std::string& path)
-{
+PackHeader HeaderRecording(const std::string& path) {
     PackHeader header{};
     std::strcpy(header.recordedPath, path.c_str());
     return header;
 }
 
-TEST(MakeUniqueName, NumbersTheRecordedFileNameInTheTargetFolder)
-{
+TEST(MakeUniqueName, NumbersTheRecordedFileNameInTheTargetFolder) {
     TestFolder folder;
     CExtractWalker walker;
     walker.m_strTargetDir = folder.Path() + "\\";
@@ -41,8 +39,7 @@ TEST(MakeUniqueName, NumbersTheRecordedFileNameInTheTargetFolder)
     }
 }
 
-TEST(MakeUniqueName, AnOutputPathBeyond259CharactersFailsTheAction)
-{
+TEST(MakeUniqueName, AnOutputPathBeyond259CharactersFailsTheAction) {
     TestFolder folder;
     CExtractWalker walker;
     walker.m_strTargetDir = folder.Path() + "\\";

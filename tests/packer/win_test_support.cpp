@@ -9,16 +9,14 @@
 
 namespace {
 
-std::string ProgramFolder()
-{
+std::string ProgramFolder() {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     std::string program(path, length);
     return program.substr(0, program.rfind('\\'));
 }
 
-void RemoveTree(const std::string& folder)
-{
+void RemoveTree(const std::string& folder) {
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
@@ -40,8 +38,7 @@ void RemoveTree(const std::string& folder)
 
 } // namespace
 
-TestFolder::TestFolder()
-{
+TestFolder::TestFolder() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     char root[MAX_PATH];
     GetFullPathNameA((ProgramFolder() + "\\..\\packer-test-data").c_str(), sizeof root, root,
@@ -56,24 +53,20 @@ TestFolder::TestFolder()
     MakeFolder(m_strPath);
 }
 
-TestFolder::~TestFolder()
-{
+TestFolder::~TestFolder() {
     if (!testing::Test::HasFailure())
         RemoveTree(m_strPath);
 }
 
-std::string TestFolder::operator/(const std::string& relative) const
-{
+std::string TestFolder::operator/(const std::string& relative) const {
     return m_strPath + "\\" + relative;
 }
 
-void MakeFolder(const std::string& path)
-{
+void MakeFolder(const std::string& path) {
     ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
@@ -83,8 +76,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
     ASSERT_TRUE(ok && written == bytes.size()) << path;
 }
 
-std::string ReadFileBytes(const std::string& path)
-{
+std::string ReadFileBytes(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -100,27 +92,25 @@ std::string ReadFileBytes(const std::string& path)
     return bytes;
 }
 
-bool Exists(const std::string& path)
-{
+bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-uint32_t Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+uint32_t Attributes(const std::string& path) {
+    return GetFileAttributesA(path.c_str());
+}
 
-void SetAttributes(const std::string& path, uint32_t attributes)
-{
+void SetAttributes(const std::string& path, uint32_t attributes) {
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
 }
 
-uint64_t ModifyTime(const std::string& path)
-{
+uint64_t ModifyTime(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
     return uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
 }
 
-void SetModifyTime(const std::string& path, uint64_t fileTime)
-{
+void SetModifyTime(const std::string& path, uint64_t fileTime) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
     FILETIME time{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
@@ -129,8 +119,7 @@ void SetModifyTime(const std::string& path, uint64_t fileTime)
     ASSERT_TRUE(ok) << path;
 }
 
-std::string PseudoRandomBytes(size_t size, uint32_t seed)
-{
+std::string PseudoRandomBytes(size_t size, uint32_t seed) {
     std::string bytes(size, '\0');
     uint32_t state = seed * 2654435761u + 1;
     for (size_t i = 0; i < size; ++i) {
@@ -142,8 +131,7 @@ std::string PseudoRandomBytes(size_t size, uint32_t seed)
 }
 
 std::string HeaderOnlyPackedFile(const std::string& recordedPath, int32_t modifyTime,
-                                 uint8_t attributes)
-{
+                                 uint8_t attributes) {
     PackHeader header{};
     header.createTime = modifyTime;
     header.modifyTime = modifyTime;
@@ -155,8 +143,7 @@ std::string HeaderOnlyPackedFile(const std::string& recordedPath, int32_t modify
     return std::string(reinterpret_cast<char*>(bytes), length);
 }
 
-std::vector<std::string> ListFolder(const std::string& folder)
-{
+std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &entry);
@@ -171,8 +158,7 @@ std::vector<std::string> ListFolder(const std::string& folder)
     return names;
 }
 
-ObpackRun RunObpack(const std::string& arguments)
-{
+ObpackRun RunObpack(const std::string& arguments) {
     ObpackRun run{"", 0xFFFFFFFFu};
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd, writeEnd;

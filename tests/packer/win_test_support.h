@@ -11,7 +11,7 @@
 
 // A fresh, empty folder for the running test, named after it, removed again when the test passed.
 class TestFolder {
-public:
+  public:
     TestFolder();
     ~TestFolder();
     TestFolder(const TestFolder&) = delete;
@@ -21,7 +21,7 @@ public:
     // Path() + "\" + relative.
     std::string operator/(const std::string& relative) const;
 
-private:
+  private:
     std::string m_strPath;
 };
 
