@@ -17,13 +17,27 @@ using namespace codec;
 
 inline constexpr unsigned kHistorySize = kMaxDictionarySize;
 inline constexpr unsigned kWritePieceSize = 4096;
-// A token starts below kHistorySize + kWritePieceSize and adds at most 518 bytes; copies may
-// write up to 7 bytes past their end.
-inline constexpr unsigned kWindowSize = kHistorySize + kWritePieceSize + kMaxCopyLength + 8;
+// A token starts below kWindowLimit and adds at most 518 bytes; copies may
+// write up to 15 bytes past their end.
+inline constexpr unsigned kWindowLimit = kHistorySize + kWritePieceSize;
+inline constexpr unsigned kWindowSize = kWindowLimit + kMaxCopyLength + 16;
+// Flag, length code, extra bits, distance code, low bits: at most 1 + 7 + 8 + 8 + 6.
+inline constexpr unsigned kLongestToken = 30;
 
 inline constexpr auto kLengthDecode = BuildDecodeTable<kLengthPeekBits>(kLengthCodeBits);
 inline constexpr auto kDistanceDecode = BuildDecodeTable<kDistancePeekBits>(kDistanceCodeBits);
 inline constexpr auto kAsciiDecode = BuildDecodeTable<kAsciiPeekBits>(kAsciiCodeBits);
+
+// Length decoding in one step: first copy length in bits 0-9, code bits in 10-13, extra bits in
+// 14-17, indexed like kLengthDecode.
+inline constexpr auto kLengthDecodeFull = [] {
+    std::array<uint32_t, (1u << kLengthPeekBits)> table{};
+    for (unsigned i = 0; i < table.size(); ++i) {
+        const unsigned code = kLengthDecode[i] & 0xFF;
+        table[i] = kLengthCodeBase[code] | (kLengthDecode[i] >> 8) << 10 | kLengthExtraBits[code] << 14;
+    }
+    return table;
+}();
 
 struct ExplodeState {
     CodecReadCallback read;
@@ -49,44 +63,94 @@ inline void Copy(uint8_t* window, unsigned out, unsigned length, unsigned distan
     const uint8_t* src = dst - distance;
     if (distance >= 8) {
         // Eight at a time: the chunks never overlap, and later chunks read what earlier ones
-        // wrote, as a byte-by-byte copy would.
-        for (unsigned i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+        // wrote, as a byte-by-byte copy would. Most copies are short: two chunks at once.
+        unsigned i = 0;
+        do {
+            std::memcpy(dst + i, src + i, 8);
+            std::memcpy(dst + i + 8, src + i + 8, 8);
+            i += 16;
+        } while (i < length);
     } else if (distance == 1) {
         std::memset(dst, *src, length);
     } else {
-        for (unsigned i = 0; i < length; ++i) dst[i] = src[i];
+        // A short period: byte by byte until at least 8 bytes of the pattern are written, then
+        // 8 at a time from a whole number of periods back.
+        unsigned i = 0;
+        for (; i < length && i < 16; ++i) dst[i] = src[i];
+        const unsigned periods = (8 + distance - 1) / distance * distance;
+        for (; i < length; i += 8) std::memcpy(dst + i, dst + i - periods, 8);
     }
 }
 
-// Decodes one token with at least 30 bits in the buffer, enough for the longest token.
-inline Step DecodeTokenFast(ExplodeState& s, BitReader& in, unsigned& out) {
-    if ((in.bits & 1) == 0) {
-        if (!s.ascii) {
-            s.window[out++] = static_cast<uint8_t>(in.bits >> 1);
-            in.Drop(9);
-        } else {
-            const unsigned entry = kAsciiDecode[(in.bits >> 1) & ((1u << kAsciiPeekBits) - 1)];
-            s.window[out++] = static_cast<uint8_t>(entry);
-            in.Drop(1 + (entry >> 8));
+// Fast loop: whole tokens while at least eight input bytes remain and the window has room, with
+// the bit buffer in locals. Returns kToken when it leaves for either reason.
+template <bool kAscii>
+Step DecodeFast(ExplodeState& s) {
+    uint8_t* const window = s.window;
+    const unsigned dictionaryBits = s.dictionaryBits;
+    uint64_t bits = s.in.bits;
+    unsigned count = s.in.count;
+    const uint8_t* next = s.in.next;
+    const uint8_t* const end = s.in.end;
+    unsigned out = s.out;
+    Step step = Step::kToken;
+
+    auto drop = [&](unsigned n) {
+        bits >>= n;
+        count -= n;
+    };
+    // One copy (or the end marker) from the bit buffer, which holds at least kLongestToken bits.
+    auto copy = [&]() -> bool {
+        const uint32_t lengthEntry = kLengthDecodeFull[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
+        drop(1 + ((lengthEntry >> 10) & 0xF));
+        const unsigned extraBits = lengthEntry >> 14;
+        const unsigned length = (lengthEntry & 0x3FF) + static_cast<unsigned>(bits & ((1u << extraBits) - 1));
+        drop(extraBits);
+        if (length == kEndMarkerLength) {
+            step = Step::kEndMarker;
+            return false;
         }
-        return Step::kToken;
+        const unsigned distanceEntry = kDistanceDecode[bits & ((1u << kDistancePeekBits) - 1)];
+        drop(distanceEntry >> 8);
+        const unsigned lowBits = length == 2 ? 2 : dictionaryBits;
+        const unsigned distance =
+            (((distanceEntry & 0xFF) << lowBits) | static_cast<unsigned>(bits & ((1u << lowBits) - 1))) + 1;
+        drop(lowBits);
+        Copy(window, out, length, distance);
+        out += length;
+        return true;
+    };
+    // Flag and literal code: 9 bits in binary type, up to 14 in ASCII type.
+    constexpr unsigned kLongestLiteral = kAscii ? 1 + kAsciiPeekBits : 9;
+
+    while (end - next >= 8 && out < kWindowLimit) {
+        bits |= LoadLittleEndian64(next) << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+        // A refill gives at least 56 bits: enough for one token of any kind, often for more.
+        do {
+            if ((bits & 1) == 0) {
+                if constexpr (kAscii) {
+                    const unsigned entry = kAsciiDecode[(bits >> 1) & ((1u << kAsciiPeekBits) - 1)];
+                    window[out++] = static_cast<uint8_t>(entry);
+                    drop(1 + (entry >> 8));
+                } else {
+                    window[out++] = static_cast<uint8_t>(bits >> 1);
+                    drop(9);
+                }
+            } else if (count >= kLongestToken) {
+                if (!copy()) goto done;
+            } else {
+                break;
+            }
+        } while (count >= kLongestLiteral && out < kWindowLimit);
     }
-    in.Drop(1);
-    const unsigned lengthEntry = kLengthDecode[in.Peek(kLengthPeekBits)];
-    in.Drop(lengthEntry >> 8);
-    const unsigned code = lengthEntry & 0xFF;
-    const unsigned length = kLengthCodeBase[code] + static_cast<unsigned>(in.Peek(kLengthExtraBits[code]));
-    in.Drop(kLengthExtraBits[code]);
-    if (length == kEndMarkerLength) return Step::kEndMarker;
-    const unsigned distanceEntry = kDistanceDecode[in.Peek(kDistancePeekBits)];
-    in.Drop(distanceEntry >> 8);
-    const unsigned lowBits = length == 2 ? 2 : s.dictionaryBits;
-    const unsigned distance =
-        (((distanceEntry & 0xFF) << lowBits) | static_cast<unsigned>(in.Peek(lowBits))) + 1;
-    in.Drop(lowBits);
-    Copy(s.window, out, length, distance);
-    out += length;
-    return Step::kToken;
+done:
+    s.in.bits = bits;
+    s.in.count = count;
+    s.in.next = next;
+    s.out = out;
+    return step;
 }
 
 // Decodes one token near the end of the delivered input, asking for more only for bits the token
@@ -146,20 +210,10 @@ void SendPiece(ExplodeState& s) {
 
 Step Decode(ExplodeState& s) {
     for (;;) {
-        // Fast loop: whole tokens while eight input bytes remain and the window has room.
-        BitReader in = s.in;
-        unsigned out = s.out;
-        Step step = Step::kToken;
-        while (in.end - in.next >= 8 && out < kHistorySize + kWritePieceSize) {
-            in.RefillFast();
-            step = DecodeTokenFast(s, in, out);
-            if (step != Step::kToken) break;
-        }
-        s.in = in;
-        s.out = out;
+        Step step = s.ascii ? DecodeFast<true>(s) : DecodeFast<false>(s);
         if (step != Step::kToken) return step;
 
-        if (s.out >= kHistorySize + kWritePieceSize) {
+        if (s.out >= kWindowLimit) {
             SendPiece(s);
             continue;
         }
@@ -197,7 +251,7 @@ extern "C" unsigned int explode(CodecReadCallback read, CodecWriteCallback write
     std::memset(s.window, 0, kHistorySize);
 
     const Step step = Decode(s);
-    if (s.out >= kHistorySize + kWritePieceSize) SendPiece(s);
+    if (s.out >= kWindowLimit) SendPiece(s);
     size = s.out - kHistorySize;
     s.write(reinterpret_cast<char*>(s.window + kHistorySize), &size, context);
     return step == Step::kEndMarker ? CODEC_SUCCESS : CODEC_INPUT_ENDED_EARLY;
