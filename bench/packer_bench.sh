@@ -48,16 +48,21 @@ make_small_tree() {
   done
 }
 
-# Measures copy, pack and unpack of one source tree; prints a line with the ratios.
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
+# Measures copy, pack and unpack of one source tree, best of three rounds against the noise of
+# a shared machine; prints a line with the ratios. Every round is checked byte for byte.
 measure() {
-  local label=$1 source=$2 copy_s pack_s unpack_s
-  rm -rf "$work/copy" "$work/packed"
-  copy_s=$(seconds xcopy_tree "$source" "$work/copy")
-  cp -a "$source" "$work/packed"
-  pack_s=$(seconds scripts/wine-run "$obpack" -c "$(windows_path "$work/packed")")
-  unpack_s=$(seconds scripts/wine-run "$obpack" -d "$(windows_path "$work/packed")")
-  diff -r "$source" "$work/packed" >/dev/null || { echo "bench: $label did not round-trip" >&2; exit 1; }
-  diff -r "$source" "$work/copy" >/dev/null || { echo "bench: $label copy differs" >&2; exit 1; }
+  local label=$1 source=$2 round copy_s="" pack_s="" unpack_s=""
+  for round in 1 2 3; do
+    rm -rf "$work/copy" "$work/packed"
+    copy_s=$(min "$(seconds xcopy_tree "$source" "$work/copy")" "$copy_s")
+    cp -a "$source" "$work/packed"
+    pack_s=$(min "$(seconds scripts/wine-run "$obpack" -c "$(windows_path "$work/packed")")" "$pack_s")
+    unpack_s=$(min "$(seconds scripts/wine-run "$obpack" -d "$(windows_path "$work/packed")")" "$unpack_s")
+    diff -r "$source" "$work/packed" >/dev/null || { echo "bench: $label did not round-trip" >&2; exit 1; }
+    diff -r "$source" "$work/copy" >/dev/null || { echo "bench: $label copy differs" >&2; exit 1; }
+  done
   printf '%-28s copy %6.2f s   pack %6.2f s (%sx copy)   unpack %6.2f s (%sx copy)\n' \
     "$label" "$copy_s" "$pack_s" "$(ratio "$pack_s" "$copy_s")" "$unpack_s" "$(ratio "$unpack_s" "$copy_s")"
 }
@@ -71,7 +76,7 @@ while [ "$(stat -c %s "$work/large/big.bin" 2>/dev/null || echo 0)" -lt $((64 <<
 done
 truncate -s $((64 << 20)) "$work/large/big.bin"
 
-echo "Obpack benchmark under $(/usr/lib/wine/wine64 --version), times include Wine's process start-up"
+echo "Obpack benchmark under $(/usr/lib/wine/wine64 --version), times (best of 3) include Wine's process start-up"
 measure "2,000 small files ($(du -sb "$work/small" | cut -f1) B)" "$work/small"
 measure "one 64 MB file" "$work/large"
 
