@@ -32,6 +32,12 @@ inline constexpr unsigned kTakeAtOnceLength = CODEC_NICE;
 #define CODEC_ORDER 32
 #endif
 inline constexpr unsigned kTreeOrderLength = CODEC_ORDER;
+// Positions inside a repeat taken at once: how many at each end go into the tree, how deep.
+#ifndef CODEC_SKIPDEPTH
+#define CODEC_SKIPDEPTH 4
+#endif
+inline constexpr unsigned kCoveredEdge = 16;
+inline constexpr unsigned kCoveredTreeDepth = CODEC_SKIPDEPTH;
 inline constexpr uint16_t kUnreached = 0xFFFF;
 
 // Size in bits of each token kind; copy costs without the distance.
@@ -172,7 +178,9 @@ inline unsigned HashPair(const uint8_t* p, unsigned hashBits) {
 }
 
 inline unsigned HashTriple(const uint8_t* p, unsigned hashBits) {
-    const uint32_t triple = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+    uint32_t word; // the three bytes and one more, which the window always has
+    std::memcpy(&word, p, 4);
+    const uint32_t triple = std::endian::native == std::endian::little ? word & 0xFFFFFF : word >> 8;
     return (triple * 2654435761u) >> (32 - hashBits);
 }
 
@@ -231,7 +239,7 @@ unsigned InsertIntoTree(ImplodeState& s, uint32_t pos, uint32_t index, uint32_t 
     uint16_t* smaller = &s.tree[2 * (pos & mask)]; // where the next smaller string hangs
     uint16_t* larger = smaller + 1;
     unsigned smallerLength = 0, largerLength = 0, parentDistance = 0;
-    for (unsigned depth = kMaxTreeDepth;; --depth) {
+    for (unsigned depth = kReport ? kMaxTreeDepth : kCoveredTreeDepth;; --depth) {
         // An empty link holds a position no older than its node, so it fails the first test.
         if (distance <= parentDistance || distance > maxDistance || depth == 0) {
             *smaller = *larger = static_cast<uint16_t>(pos);
@@ -329,10 +337,12 @@ unsigned ParseBlock(ImplodeState& s) {
             ++i;
             continue;
         }
-        // A long repeat: record the positions it covers for later searches, parse none of them.
+        // A long repeat: parse none of the positions it covers, and record only those near its
+        // ends for later searches (the middle of a repeat is also found at its first occurrence).
         for (unsigned j = 1; j < best && index + j + 2 < endIndex; ++j) {
             s.pairHead[HashPair(here + j, s.hashBits)] = static_cast<uint16_t>(pos + j);
-            InsertIntoTree<false>(s, pos + j, index + j, endIndex, 0, 0, 0);
+            if (j < kCoveredEdge || j + kCoveredEdge >= best)
+                InsertIntoTree<false>(s, pos + j, index + j, endIndex, 0, 0, 0);
         }
         i += best;
     }
