@@ -17,24 +17,31 @@ using namespace codec;
 
 inline constexpr unsigned kHistorySize = kMaxDictionarySize;
 inline constexpr unsigned kWritePieceSize = 4096;
-// A token starts below kWindowLimit and adds at most 518 bytes; copies may
-// write up to 15 bytes past their end.
-inline constexpr unsigned kWindowLimit = kHistorySize + kWritePieceSize;
-inline constexpr unsigned kWindowSize = kWindowLimit + kMaxCopyLength + 16;
 // Flag, length code, extra bits, distance code, low bits: at most 1 + 7 + 8 + 8 + 6.
 inline constexpr unsigned kLongestToken = 30;
+// The fast loop checks the window's room once per refill of the bit buffer. The tokens decoded
+// from one refill (at most 63 bits, a copy only while 30 remain) append at most two copies of
+// 518 bytes and 8 literals.
+inline constexpr unsigned kMostPerRefill = 2 * kMaxCopyLength + 8;
+// Decoding starts below kWindowLimit; copies may write up to 15 bytes past their end.
+inline constexpr unsigned kWindowLimit = kHistorySize + kWritePieceSize;
+inline constexpr unsigned kWindowSize = kWindowLimit + kMostPerRefill + 16;
 
 inline constexpr auto kLengthDecode = BuildDecodeTable<kLengthPeekBits>(kLengthCodeBits);
 inline constexpr auto kDistanceDecode = BuildDecodeTable<kDistancePeekBits>(kDistanceCodeBits);
 inline constexpr auto kAsciiDecode = BuildDecodeTable<kAsciiPeekBits>(kAsciiCodeBits);
 
-// Length decoding in one step: first copy length in bits 0-9, code bits in 10-13, extra bits in
-// 14-17, indexed like kLengthDecode.
-inline constexpr auto kLengthDecodeFull = [] {
+// A copy's length in one step, indexed by the 7 bits after the flag: the first copy length of
+// the code (bits 0-9), where its extra bits start counting the flag (10-13), the bits of flag, code
+// and extra bits together (14-18) and the mask of the extra bits (19-26).
+inline constexpr auto kCopyLengthDecode = [] {
     std::array<uint32_t, (1u << kLengthPeekBits)> table{};
     for (unsigned i = 0; i < table.size(); ++i) {
         const unsigned code = kLengthDecode[i] & 0xFF;
-        table[i] = kLengthCodeBase[code] | (kLengthDecode[i] >> 8) << 10 | kLengthExtraBits[code] << 14;
+        const unsigned extraShift = 1 + (kLengthDecode[i] >> 8);
+        const unsigned extraBits = kLengthExtraBits[code];
+        table[i] = kLengthCodeBase[code] | extraShift << 10 | (extraShift + extraBits) << 14 |
+                   ((1u << extraBits) - 1) << 19;
     }
     return table;
 }();
@@ -101,21 +108,20 @@ Step DecodeFast(ExplodeState& s) {
     };
     // One copy (or the end marker) from the bit buffer, which holds at least kLongestToken bits.
     auto copy = [&]() -> bool {
-        const uint32_t lengthEntry = kLengthDecodeFull[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
-        drop(1 + ((lengthEntry >> 10) & 0xF));
-        const unsigned extraBits = lengthEntry >> 14;
-        const unsigned length = (lengthEntry & 0x3FF) + static_cast<unsigned>(bits & ((1u << extraBits) - 1));
-        drop(extraBits);
+        const uint32_t lengthEntry = kCopyLengthDecode[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
+        const unsigned length =
+            (lengthEntry & 0x3FF) + (static_cast<unsigned>(bits >> ((lengthEntry >> 10) & 0xF)) & (lengthEntry >> 19));
+        drop((lengthEntry >> 14) & 0x1F);
         if (length == kEndMarkerLength) {
             step = Step::kEndMarker;
             return false;
         }
         const unsigned distanceEntry = kDistanceDecode[bits & ((1u << kDistancePeekBits) - 1)];
-        drop(distanceEntry >> 8);
+        const unsigned codeBits = distanceEntry >> 8;
         const unsigned lowBits = length == 2 ? 2 : dictionaryBits;
         const unsigned distance =
-            (((distanceEntry & 0xFF) << lowBits) | static_cast<unsigned>(bits & ((1u << lowBits) - 1))) + 1;
-        drop(lowBits);
+            (((distanceEntry & 0xFF) << lowBits) | (static_cast<unsigned>(bits >> codeBits) & ((1u << lowBits) - 1))) + 1;
+        drop(codeBits + lowBits);
         Copy(window, out, length, distance);
         out += length;
         return true;
@@ -143,7 +149,7 @@ Step DecodeFast(ExplodeState& s) {
             } else {
                 break;
             }
-        } while (count >= kLongestLiteral && out < kWindowLimit);
+        } while (count >= kLongestLiteral);
     }
 done:
     s.in.bits = bits;
