@@ -14,11 +14,16 @@ void FillDocumentList(HWND list, int count) {
     item.mask = LVIF_TEXT;
     item.pszText = LPSTR_TEXTCALLBACKA;
     // Items are appended: inserting each at position 0 would give the same list, but would move
-    // all earlier items every time, which takes hours for a full table.
+    // all earlier items every time. The list is told the count beforehand and redrawn once at
+    // the end rather than after every insertion, which for a large export takes minutes.
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list, LVM_SETITEMCOUNT, count, 0);
     for (int i = 0; i < count; ++i) {
         item.iItem = i;
         SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
     }
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
 }
 
 void SupplyDocumentText(LPARAM dispInfo) {

@@ -87,6 +87,19 @@ TEST_F(WindowTest, ShowsTitleAndTypeOfEveryRecord) {
     }
 }
 
+TEST_F(WindowTest, AFullTableTakesTheFirst500000LinesAndStops) {
+    std::string index;
+    index.reserve(30u << 20);
+    for (int i = 0; i <= 500000; ++i)
+        index += "Dokument " + std::to_string(i) + "\tPDF\tVO2019A7" + std::to_string(i) + "\td.pdf\r\n";
+    WriteExport(m_export, index, {}, false);
+    OpenViewer(m_export);
+    ASSERT_EQ(SendMessageA(m_list, LVM_GETITEMCOUNT, 0, 0), 500000);
+    EXPECT_EQ(ListCellText(m_list, 0, 2), "Dokument 0");
+    EXPECT_EQ(ListCellText(m_list, 499999, 2), "Dokument 499999");
+    EXPECT_EQ(ListCellText(m_list, 499999, 3), "PDF");
+}
+
 TEST_F(WindowTest, KeepsTheListThreePixelsInsideTheClientArea) {
     WriteExport(m_export, SampleIndex(), {}, false);
     OpenViewer(m_export);
