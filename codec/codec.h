@@ -52,7 +52,13 @@ unsigned int implode(CodecReadCallback read, CodecWriteCallback write, char* wor
 // bytes at a time, the first time at once and later only when everything delivered has been
 // consumed; write receives 4096-byte pieces and one last piece (on success and on
 // CODEC_INPUT_ENDED_EARLY only). workArea holds at least EXPLODE_WORK_AREA_SIZE bytes. Never
-// reads or writes outside the work area and the buffers it was given, whatever the input.
+// reads or writes outside the work area and the buffers it was given, whatever the input: a copy
+// that reaches before the first byte of the output yields zero bytes for the part before it.
+// Returns CODEC_SUCCESS at the end marker; CODEC_BAD_DATA when the first read delivers 4 bytes or
+// fewer, then CODEC_BAD_DICTIONARY_SIZE / CODEC_BAD_COMPRESSION_TYPE for a bad stream header
+// (these three before any write); CODEC_INPUT_ENDED_EARLY when the input ends before the end
+// marker, after writing everything decoded up to there. Bytes behind the end marker's last byte
+// are never asked for.
 unsigned int explode(CodecReadCallback read, CodecWriteCallback write, char* workArea,
                      void* context);
 

@@ -18,26 +18,17 @@ namespace {
 using namespace codec;
 
 inline constexpr unsigned kReadBlockSize = 4096;
+// Search effort, tuned on text and binary samples for the size of the output against speed.
 // How many tree nodes one search visits at most.
-#ifndef CODEC_CHAIN
-#define CODEC_CHAIN 8
-#endif
-#ifndef CODEC_NICE
-#define CODEC_NICE 32
-#endif
-inline constexpr unsigned kMaxTreeDepth = CODEC_CHAIN;
+inline constexpr unsigned kMaxTreeDepth = 8;
 // A repeat at least this long is taken at once; the positions it covers are not parsed.
-inline constexpr unsigned kTakeAtOnceLength = CODEC_NICE;
-#ifndef CODEC_ORDER
-#define CODEC_ORDER 32
-#endif
-inline constexpr unsigned kTreeOrderLength = CODEC_ORDER;
-// Positions inside a repeat taken at once: how many at each end go into the tree, how deep.
-#ifndef CODEC_SKIPDEPTH
-#define CODEC_SKIPDEPTH 4
-#endif
+inline constexpr unsigned kTakeAtOnceLength = 32;
+// The trees order strings by this many bytes; longer repeats are measured on the node found.
+inline constexpr unsigned kTreeOrderLength = 32;
+// Positions inside a repeat taken at once: how many at each end go into the tree, and how deep
+// their insertion searches.
 inline constexpr unsigned kCoveredEdge = 16;
-inline constexpr unsigned kCoveredTreeDepth = CODEC_SKIPDEPTH;
+inline constexpr unsigned kCoveredTreeDepth = 4;
 inline constexpr uint16_t kUnreached = 0xFFFF;
 
 // Size in bits of each token kind; copy costs without the distance.
