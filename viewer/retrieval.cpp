@@ -188,7 +188,10 @@ bool SaveFetchedDocumentAs(HWND owner, const char* fileName) {
     g_saveDialog.lpstrInitialDir = nullptr;
     g_saveDialog.lpstrTitle = "Ulo\x9E" "it soubor jako:";
     g_saveDialog.Flags = OFN_OVERWRITEPROMPT;
-    g_saveDialog.lpstrDefExt = "*.*";
+    // A name typed without an extension gets the document's own; "*.*" would be appended
+    // literally and make a name that cannot be saved.
+    const char* dot = std::strrchr(file, '.');
+    g_saveDialog.lpstrDefExt = dot != nullptr && dot[1] != '\0' ? dot + 1 : nullptr;
     g_saveDialog.lCustData = 0;
     g_saveDialog.lpfnHook = nullptr;
     g_saveDialog.lpTemplateName = nullptr;

@@ -122,18 +122,26 @@ TEST_F(RetrievalTest, OpenInProgramBringsUpTheChooserForTheRightClickedRow) {
 TEST_F(RetrievalTest, SaveAsCopiesTheUnpackedDocumentOfTheRightClickedRow) {
     WriteExport(m_export, SampleIndex(), SampleDocuments());
     OpenViewer(m_export);
-    SelectRows(m_list, {0});
-    std::string target = m_work + "\\ulo\x9E" "eno.bin";
-    auto seen = ChooseFromMenu(*this, m_list, RowCenter(0), 1, [&](HWND window, const SeenDialog& d) {
-        if (d.caption == SAVE_TITLE)
-            EnterFileName(window, target);
-        else
-            PressButton(window, IDOK);
-    });
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].caption, SAVE_TITLE);
-    EXPECT_EQ(seen[0].text, "smlouva.lumtest");
-    EXPECT_TRUE(ReadBytes(target) == FIRST_CONTENT);
+    // A name typed without an extension gets the document's extension.
+    struct {
+        std::string typed, saved;
+    } cases[] = {{m_work + "\\ulo\x9E" "eno.bin", m_work + "\\ulo\x9E" "eno.bin"},
+                 {m_work + "\\bez pripony", m_work + "\\bez pripony.lumtest"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SelectRows(m_list, {0});
+        auto seen =
+            ChooseFromMenu(*this, m_list, RowCenter(0), 1, [&](HWND window, const SeenDialog& d) {
+                if (d.caption == SAVE_TITLE)
+                    EnterFileName(window, c.typed);
+                else
+                    PressButton(window, IDOK);
+            });
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].caption, SAVE_TITLE);
+        EXPECT_EQ(seen[0].text, "smlouva.lumtest");
+        EXPECT_TRUE(ReadBytes(c.saved) == FIRST_CONTENT);
+    }
 }
 
 TEST_F(RetrievalTest, MenuCommandsActOnTheRowThatWasRightClicked) {
