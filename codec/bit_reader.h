@@ -1,6 +1,7 @@
 // Bit input for explode: a 64-bit buffer filled from the delivered bytes, bit 0 of each byte
-// first. Two ways to fill it: eight bytes at once while at least eight remain (the fast loop),
-// and byte by byte with read-callback calls only when every delivered byte is used up.
+// first. explode's fast loop fills it eight bytes at once while at least eight remain (leaving
+// bits of the next bytes above `count`); Need fills it byte by byte, with read-callback calls only
+// when every delivered byte is used up.
 #ifndef CODEC_BIT_READER_H
 #define CODEC_BIT_READER_H
 
@@ -33,13 +34,6 @@ struct BitReader {
     const uint8_t* end;
     bool ended; // the read callback has returned 0: it is never called again
 
-    // At least eight bytes remain: top up to 56 or more bits with one load.
-    void RefillFast() {
-        bits |= LoadLittleEndian64(next) << count;
-        next += (63 - count) >> 3;
-        count |= 56;
-    }
-
     uint64_t Peek(unsigned n) const { return bits & ((uint64_t{1} << n) - 1); }
     void Drop(unsigned n) {
         bits >>= n;
@@ -52,7 +46,7 @@ struct BitReader {
 // first; the bits that did arrive stay in the buffer, with zeros above them.
 inline bool Need(BitReader& reader, unsigned n, uint8_t* input, CodecReadCallback read,
                  void* context) {
-    reader.bits &= (uint64_t{1} << reader.count) - 1; // drop look-ahead left by RefillFast
+    reader.bits &= (uint64_t{1} << reader.count) - 1; // drop look-ahead left by the fast loop
     while (reader.count < n) {
         if (reader.next == reader.end) {
             if (reader.ended) return false;
