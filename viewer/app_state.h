@@ -8,7 +8,7 @@
 constexpr int BASE_DIRECTORY_SIZE = 260;
 constexpr int MESSAGE_BUFFER_SIZE = 1024;
 
-extern HINSTANCE g_hInstance;                   // the program's instance: menu, save dialog
+extern HINSTANCE g_hInstance;                       // the program's instance: menu, save dialog
 extern char g_szBaseDirectory[BASE_DIRECTORY_SIZE]; // current directory at start-up
 
 // The document table: record i is line i of the index and stands for list item i. About

@@ -38,8 +38,8 @@ void SupplyDocumentText(LPARAM dispInfo) {
 }
 
 const ExportRecord* FirstSelectedDocument(HWND list) {
-    int index = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
-                                              MAKELPARAM(LVNI_SELECTED, 0)));
+    int index = static_cast<int>(
+        SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
     if (index < 0 || index >= g_nDocuments)
         return nullptr;
     return &g_documents[index];

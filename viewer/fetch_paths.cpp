@@ -23,8 +23,8 @@ bool BuildSourcePath(const char* baseDirectory, const char* storedName, char* ou
     // Characters 7 and 8 (counted from 1) name the subfolder; a shorter name gives a shorter or
     // empty subfolder name.
     int folderLength = length <= 6 ? 0 : (length == 7 ? 1 : 2);
-    int nameLength = static_cast<int>(length < STORED_FILE_NAME_LENGTH ? length
-                                                                       : STORED_FILE_NAME_LENGTH);
+    int nameLength =
+        static_cast<int>(length < STORED_FILE_NAME_LENGTH ? length : STORED_FILE_NAME_LENGTH);
     const char* folder = length > 6 ? storedName + 6 : "";
     return FormatInto(out, size, "%s\\Export\\%.*s\\%.*s", baseDirectory, folderLength, folder,
                       nameLength, storedName);
@@ -38,8 +38,7 @@ bool BuildFetchedPath(const char* fetchFolder, const char* fileName, char* out, 
 
 bool BuildPackerCommandLine(const char* baseDirectory, const char* fetchFolder, char* out,
                             std::size_t size) {
-    return FormatInto(out, size, "\"%s\\Utils\\Obpack.exe\" -d \"%s\"", baseDirectory,
-                      fetchFolder);
+    return FormatInto(out, size, "\"%s\\Utils\\Obpack.exe\" -d \"%s\"", baseDirectory, fetchFolder);
 }
 
 // A path component of `length` characters that is safe to join to a folder path.

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int TEMP_PATH_SIZE = 512;  // temporary path and the fetch folder
-constexpr int PATH_SIZE = 512;       // source and destination of a copy
+constexpr int TEMP_PATH_SIZE = 512;    // temporary path and the fetch folder
+constexpr int PATH_SIZE = 512;         // source and destination of a copy
 constexpr int SEARCH_PATH_SIZE = 1024; // search pattern, path of each file to delete
 constexpr int FETCHED_PATH_SIZE = 1024;
 constexpr int SAVE_FILE_SIZE = 1024;
@@ -25,7 +25,8 @@ constexpr DWORD SAVE_DIALOG_RECORD_SIZE = offsetof(OPENFILENAMEA, lpTemplateName
 
 constexpr const char* CAPTION = "Kelvana";
 constexpr const char* COPY_FAILED = "Soubor \"%s\" nelze zkop\xEDrovat do \"%s\"!\n%s";
-constexpr const char* SAVE_FAILED = "Soubor \"%s\" se nepoda\xF8ilo ulo\x9E" "it do \"%s\"!\n%s";
+constexpr const char* SAVE_FAILED = "Soubor \"%s\" se nepoda\xF8ilo ulo\x9E"
+                                    "it do \"%s\"!\n%s";
 constexpr const char* UNSAFE_NAME = "Neplatn\xFD n\xE1zev souboru \"%s\"!";
 
 // Process-wide platform records, zeroed at start-up.
@@ -62,7 +63,8 @@ void EmptyFetchFolder(const char* folder) {
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        if ((g_findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || g_findData.cFileName[0] == '.')
+        if ((g_findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            g_findData.cFileName[0] == '.')
             continue;
         char path[SEARCH_PATH_SIZE];
         int written = std::snprintf(path, sizeof path, "%s\\%s", folder, g_findData.cFileName);
@@ -119,8 +121,6 @@ void ResetRetrievalRecords() {
     std::memset(&g_saveDialog, 0, sizeof g_saveDialog);
 }
 
-const char* FetchedDocumentPath() { return g_szFetchedPath; }
-
 int FetchDocument(HWND owner, const char* fileName, const char* storedName) {
     // Names from the index must not lead a copy out of the Export tree or the fetch folder.
     if (!IsSafeRecordName(storedName, fileName)) {
@@ -150,7 +150,8 @@ int FetchDocument(HWND owner, const char* fileName, const char* storedName) {
     // The fetched path is kept before the copy, so after a failed copy it names no file.
     bool targetFits = BuildFetchedPath(fetchFolder, fileName, g_szFetchedPath, PATH_SIZE);
     if (!sourceFits || !targetFits) {
-        ShowCopyFailure(owner, COPY_FAILED, sourcePath, g_szFetchedPath, ERROR_FILENAME_EXCED_RANGE);
+        ShowCopyFailure(owner, COPY_FAILED, sourcePath, g_szFetchedPath,
+                        ERROR_FILENAME_EXCED_RANGE);
         return 0;
     }
     if (!CopyFileA(sourcePath, g_szFetchedPath, FALSE)) {
@@ -167,7 +168,9 @@ void OpenFetchedDocument(HWND owner) {
         ExecuteFetchedDocument(owner, "OpenAs", 0, nullptr);
 }
 
-void OpenFetchedDocumentWith(HWND owner) { ExecuteFetchedDocument(owner, "OpenAs", 0, nullptr); }
+void OpenFetchedDocumentWith(HWND owner) {
+    ExecuteFetchedDocument(owner, "OpenAs", 0, nullptr);
+}
 
 bool SaveFetchedDocumentAs(HWND owner, const char* fileName) {
     char file[SAVE_FILE_SIZE];
@@ -186,7 +189,8 @@ bool SaveFetchedDocumentAs(HWND owner, const char* fileName) {
     g_saveDialog.lpstrFileTitle = fileTitle;
     g_saveDialog.nMaxFileTitle = sizeof fileTitle;
     g_saveDialog.lpstrInitialDir = nullptr;
-    g_saveDialog.lpstrTitle = "Ulo\x9E" "it soubor jako:";
+    g_saveDialog.lpstrTitle = "Ulo\x9E"
+                              "it soubor jako:";
     g_saveDialog.Flags = OFN_OVERWRITEPROMPT;
     // A name typed without an extension gets the document's own; "*.*" would be appended
     // literally and make a name that cannot be saved.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+// shellapi.h needs windows.h before it.
 #include <shellapi.h>
 
 // Zeroes the process-wide records that the fetch and the save dialog fill. Called at start-up.
@@ -26,9 +27,6 @@ void OpenFetchedDocumentWith(HWND owner);
 // file there. Returns false only when the copy failed (after its message); a cancelled dialog
 // returns true.
 bool SaveFetchedDocumentAs(HWND owner, const char* fileName);
-
-// The path of the last fetched file (empty before the first fetch).
-const char* FetchedDocumentPath();
 
 // The shell call behind the two open operations. Tests replace it to see the requests made;
 // the program always uses ShellExecuteExA.

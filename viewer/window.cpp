@@ -11,7 +11,8 @@
 
 #include <cstring>
 
-const char* const MAIN_WINDOW_CLASS = "Prohl\xED\x9E" "en\xED exportu Kelvana";
+const char* const MAIN_WINDOW_CLASS = "Prohl\xED\x9E"
+                                      "en\xED exportu Kelvana";
 
 namespace {
 
@@ -25,7 +26,8 @@ constexpr int COLUMN_HEADING_SIZE = 12;
 static_assert(MAIN_WINDOW_STYLE == 0x11CF0000 && LIST_STYLE == 0x50000009);
 static_assert(LVS_EX_FULLROWSELECT == 0x20 && LVM_SETEXTENDEDLISTVIEWSTYLE == 0x1036);
 static_assert(LVM_INSERTCOLUMNA == 0x101B && ICC_LISTVIEW_CLASSES == 1);
-static_assert(int(LVN_GETDISPINFOA) == -150 && int(LVN_ITEMACTIVATE) == -114 && int(NM_RCLICK) == -5);
+static_assert(int(LVN_GETDISPINFOA) == -150 && int(LVN_ITEMACTIVATE) == -114 &&
+              int(NM_RCLICK) == -5);
 static_assert(COLOR_BTNFACE + 1 == 16 && TPM_RIGHTBUTTON == 2);
 #if !defined(_WIN64)
 static_assert(sizeof(INITCOMMONCONTROLSEX) == 8);
@@ -60,9 +62,9 @@ void InsertColumns(HWND list) {
 // Creates the list, reads the index and fills the list. Returns false when the index could not
 // be opened (after its message).
 bool OnCreate(HWND window, const CREATESTRUCTA* create) {
-    g_hDocumentList = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", LIST_STYLE, 0, 0, 0, 0,
-                                      window, reinterpret_cast<HMENU>(CTL_DOCUMENT_LIST),
-                                      create->hInstance, nullptr);
+    g_hDocumentList =
+        CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", LIST_STYLE, 0, 0, 0, 0, window,
+                        reinterpret_cast<HMENU>(CTL_DOCUMENT_LIST), create->hInstance, nullptr);
     SendMessageA(g_hDocumentList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
     InsertColumns(g_hDocumentList);
     int count = LoadExportIndex(g_szBaseDirectory, g_documents, DOCUMENT_TABLE_SIZE);
@@ -141,14 +143,16 @@ bool OnCommand(HWND window, int command) {
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        if (!OnCreate(window, reinterpret_cast<CREATESTRUCTA*>(lParam))) return 0;
+        if (!OnCreate(window, reinterpret_cast<CREATESTRUCTA*>(lParam)))
+            return 0;
         break;
     case WM_SIZE: OnSize(LOWORD(lParam), HIWORD(lParam)); break;
     case WM_CLOSE: DestroyWindow(window); break;
     case WM_DESTROY: PostQuitMessage(0); break;
     case WM_NOTIFY: OnNotify(window, reinterpret_cast<NMHDR*>(lParam), lParam); break;
     case WM_COMMAND:
-        if (!OnCommand(window, LOWORD(wParam))) return 0;
+        if (!OnCommand(window, LOWORD(wParam)))
+            return 0;
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -190,8 +194,8 @@ HWND StartViewer(HINSTANCE instance, char* commandLine) {
     if (length == 0 || length >= sizeof g_szBaseDirectory)
         g_szBaseDirectory[0] = '\0';
 
-    return CreateWindowExA(0, MAIN_WINDOW_CLASS, MAIN_WINDOW_CLASS, MAIN_WINDOW_STYLE, 100, 100, 800,
-                           550, nullptr, nullptr, instance, commandLine);
+    return CreateWindowExA(0, MAIN_WINDOW_CLASS, MAIN_WINDOW_CLASS, MAIN_WINDOW_STYLE, 100, 100,
+                           800, 550, nullptr, nullptr, instance, commandLine);
 }
 
 int RunMessageLoop() {

@@ -14,8 +14,8 @@ TEST(BuildSourcePath, TakesTheSubfolderFromCharactersSevenAndEight) {
         const char* expected;
     } cases[] = {
         {"0000012AB34567", "C:\\exp\\Export\\2A\\0000012AB34567"},
-        {"0000012", "C:\\exp\\Export\\2\\0000012"},    // seven characters: one-character folder
-        {"000001", "C:\\exp\\Export\\\\000001"},        // six or fewer: empty folder part
+        {"0000012", "C:\\exp\\Export\\2\\0000012"}, // seven characters: one-character folder
+        {"000001", "C:\\exp\\Export\\\\000001"},    // six or fewer: empty folder part
         {"ab", "C:\\exp\\Export\\\\ab"},
         // Only the first 36 characters name the file; the folder still comes from 7 and 8.
         {"0000012AB3456789012345678901234567890123456789",
@@ -74,9 +74,9 @@ TEST(IsSafeRecordName, RefusesNamesThatLeaveTheirFolder) {
     } cases[] = {
         {"0000012AB34567", "zprava.doc\n", true},
         {"ab", "a.b.c\n", true},
-        {"0000012AB34567", "", true},  // no name: the copy itself fails
-        {"0000012A..4567", "..x\n", true},  // dots inside a name are harmless
-        {"000001..", "f.doc\n", false},     // subfolder ".." leaves the Export tree
+        {"0000012AB34567", "", true},      // no name: the copy itself fails
+        {"0000012A..4567", "..x\n", true}, // dots inside a name are harmless
+        {"000001..", "f.doc\n", false},    // subfolder ".." leaves the Export tree
         {"000001. ", "f.doc\n", false},
         {"..\\..\\secret", "f.doc\n", false},
         {"0000012A/b", "f.doc\n", false},

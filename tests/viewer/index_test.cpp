@@ -23,14 +23,18 @@ void PrintTo(const Fields& f, std::ostream* os) {
     auto show = [](const std::string& s) {
         std::string out;
         for (char c : s)
-            out += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+            out += c == '\n'   ? std::string("\\n")
+                   : c == '\t' ? std::string("\\t")
+                               : std::string(1, c);
         return out.size() > 40 ? out.substr(0, 20) + "...(" + std::to_string(s.size()) + ")" : out;
     };
     *os << "{" << show(f.title) << " | " << show(f.type) << " | " << show(f.storedName) << " | "
         << show(f.fileName) << "}";
 }
 
-Fields FieldsOf(const ExportRecord& r) { return {r.title, r.type, r.storedName, r.fileName}; }
+Fields FieldsOf(const ExportRecord& r) {
+    return {r.title, r.type, r.storedName, r.fileName};
+}
 
 // Writes `bytes` to a temporary file and reads it back as the index.
 std::vector<Fields> ReadIndexBytes(const std::string& bytes, int capacity = 16) {
@@ -65,35 +69,50 @@ const std::string kLong300(300, 's');
 std::vector<IndexCase> IndexCases() {
     return {
         {"empty file", "", {}},
-        {"four tokens, LF", "Zpr\xE1va\tDOC\t0001230ABxyz\tzprava.doc\n",
+        {"four tokens, LF",
+         "Zpr\xE1va\tDOC\t0001230ABxyz\tzprava.doc\n",
          {{"Zpr\xE1va", "DOC", "0001230ABxyz", "zprava.doc\n"}}},
-        {"four tokens, CR LF", "Zpr\xE1va\tDOC\t0001230ABxyz\tzprava.doc\r\n",
+        {"four tokens, CR LF",
+         "Zpr\xE1va\tDOC\t0001230ABxyz\tzprava.doc\r\n",
          {{"Zpr\xE1va", "DOC", "0001230ABxyz", "zprava.doc\n"}}},
-        {"two lines mixed endings", "a\tbb\tccc\td.txt\r\ne\tff\tggg\th.txt\n",
+        {"two lines mixed endings",
+         "a\tbb\tccc\td.txt\r\ne\tff\tggg\th.txt\n",
          {{"a", "bb", "ccc", "d.txt\n"}, {"e", "ff", "ggg", "h.txt\n"}}},
         {"lone CR stays", "a\rb\tbb\tccc\td\r.txt\n", {{"a\rb", "bb", "ccc", "d\r.txt\n"}}},
-        {"one-character type is dropped", "T\tX\tstored\tf.txt\n", {{"T", "", "stored", "f.txt\n"}}},
-        {"two-character type is kept", "T\tXY\tstored\tf.txt\n", {{"T", "XY", "stored", "f.txt\n"}}},
-        {"empty second field moves tokens up", "T\t\tPDF\tstored\n",
+        {"one-character type is dropped",
+         "T\tX\tstored\tf.txt\n",
+         {{"T", "", "stored", "f.txt\n"}}},
+        {"two-character type is kept",
+         "T\tXY\tstored\tf.txt\n",
+         {{"T", "XY", "stored", "f.txt\n"}}},
+        {"empty second field moves tokens up",
+         "T\t\tPDF\tstored\n",
          {{"T", "PDF", "stored\n", ""}}},
         {"leading tabs are skipped", "\t\tT\tPDF\tstored\tf\n", {{"T", "PDF", "stored", "f\n"}}},
         {"title followed by tabs only", "T\t\t\n", {{"T", "", "", ""}}},
         {"line feed alone", "\n", {{"\n", "", "", ""}}},
         {"fewer than four tokens", "T\tPDF\tstored\n", {{"T", "PDF", "stored\n", ""}}},
-        {"tokens after the fourth are ignored", "T\tPDF\ts\tf.pdf\textra\tmore\n",
+        {"tokens after the fourth are ignored",
+         "T\tPDF\ts\tf.pdf\textra\tmore\n",
          {{"T", "PDF", "s", "f.pdf"}}},
-        {"1023 characters and a line feed make two records", kLine1023 + "\n",
+        {"1023 characters and a line feed make two records",
+         kLine1023 + "\n",
          {{kLine1023, "", "", ""}, {"\n", "", "", ""}}},
-        {"1022 characters and a line feed make one record", kLine1023.substr(1) + "\n",
+        {"1022 characters and a line feed make one record",
+         kLine1023.substr(1) + "\n",
          {{kLine1023.substr(1) + "\n", "", "", ""}}},
-        {"last line of tabs only without line feed", "T\tPDF\ts\tf\n\t\t\t",
+        {"last line of tabs only without line feed",
+         "T\tPDF\ts\tf\n\t\t\t",
          {{"T", "PDF", "s", "f\n"}, {"", "", "", ""}}},
         {"last line of tabs only with line feed", "\t\t\t\n", {{"\n", "", "", ""}}},
         {"last line without line feed", "T\tPDF\ts\tf.pdf", {{"T", "PDF", "s", "f.pdf"}}},
         {"over-long tokens are cut to their fields",
          "T\t" + kLong300 + "\t" + kLong300 + "\t" + kLong300 + "\n",
          {{"T", kLong300.substr(0, 254), kLong300.substr(0, 254), kLong300.substr(0, 254)}}},
-        {"Ctrl-Z ends the text", "a\tbb\tccc\td\n\x1A" "b\tcc\tddd\te\n", {{"a", "bb", "ccc", "d\n"}}},
+        {"Ctrl-Z ends the text",
+         "a\tbb\tccc\td\n\x1A"
+         "b\tcc\tddd\te\n",
+         {{"a", "bb", "ccc", "d\n"}}},
     };
 }
 
@@ -158,8 +177,11 @@ TEST(CopyDocumentFileName, DropsOnlyAClosingLineFeed) {
     struct {
         const char* fileName;
         const char* expected;
-    } cases[] = {{"zprava.doc\n", "zprava.doc"}, {"zprava.doc", "zprava.doc"},
-                 {"\n", ""}, {"", ""}, {"a\nb", "a\nb"}};
+    } cases[] = {{"zprava.doc\n", "zprava.doc"},
+                 {"zprava.doc", "zprava.doc"},
+                 {"\n", ""},
+                 {"", ""},
+                 {"a\nb", "a\nb"}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.fileName);
         char out[FILE_NAME_SIZE];

@@ -10,7 +10,7 @@ using namespace viewer_test;
 namespace {
 
 class LumeraResources : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_path = WindowsPath(LUMERA_TEST_VIEWER);
         m_module = LoadLibraryExA(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -33,9 +33,11 @@ protected:
 TEST_F(LumeraResources, IconIsOne32By32ImageOf24Bits) {
     std::string group = Resource(MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
     ASSERT_EQ(group.size(), 6u + 14u);
-    auto word = [&](std::size_t at) { return (unsigned char)group[at] | (unsigned char)group[at + 1] << 8; };
-    EXPECT_EQ(word(2), 1);  // icon
-    EXPECT_EQ(word(4), 1);  // one image
+    auto word = [&](std::size_t at) {
+        return (unsigned char)group[at] | (unsigned char)group[at + 1] << 8;
+    };
+    EXPECT_EQ(word(2), 1); // icon
+    EXPECT_EQ(word(4), 1); // one image
     EXPECT_EQ((unsigned char)group[6], 32);
     EXPECT_EQ((unsigned char)group[7], 32);
     EXPECT_EQ(word(6 + 6), 24);
@@ -63,7 +65,8 @@ TEST_F(LumeraResources, PopupMenuHoldsTheTwoCommands) {
     EXPECT_STREQ(text, "Otev\xF8\xEDt v programu");
     EXPECT_EQ(GetMenuItemID(popup, 1), 11u);
     GetMenuStringA(popup, 1, text, sizeof text, MF_BYPOSITION);
-    EXPECT_STREQ(text, "Ulo\x9E" "it jako");
+    EXPECT_STREQ(text, "Ulo\x9E"
+                       "it jako");
     DestroyMenu(menu);
 }
 
@@ -96,12 +99,14 @@ TEST_F(LumeraResources, VersionRecordIs4_2_0_5InCzech) {
     struct {
         const char* name;
         const char* value;
-    } strings[] = {{"ProductName", "Kelvana"}, {"FileVersion", "4.02.05"}, {"ProductVersion", "4.02.05"}};
+    } strings[] = {
+        {"ProductName", "Kelvana"}, {"FileVersion", "4.02.05"}, {"ProductVersion", "4.02.05"}};
     for (auto& s : strings) {
         SCOPED_TRACE(s.name);
         char* value = nullptr;
         std::string query = std::string("\\StringFileInfo\\040504E2\\") + s.name;
-        ASSERT_TRUE(VerQueryValueA(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length));
+        ASSERT_TRUE(
+            VerQueryValueA(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length));
         EXPECT_STREQ(value, s.value);
     }
 }

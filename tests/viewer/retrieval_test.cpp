@@ -11,7 +11,8 @@ using namespace viewer_test;
 
 namespace {
 
-const char* const SAVE_TITLE = "Ulo\x9E" "it soubor jako:";
+const char* const SAVE_TITLE = "Ulo\x9E"
+                               "it soubor jako:";
 
 using RetrievalTest = ViewerTest;
 
@@ -125,7 +126,10 @@ TEST_F(RetrievalTest, SaveAsCopiesTheUnpackedDocumentOfTheRightClickedRow) {
     // A name typed without an extension gets the document's extension.
     struct {
         std::string typed, saved;
-    } cases[] = {{m_work + "\\ulo\x9E" "eno.bin", m_work + "\\ulo\x9E" "eno.bin"},
+    } cases[] = {{m_work + "\\ulo\x9E"
+                           "eno.bin",
+                  m_work + "\\ulo\x9E"
+                           "eno.bin"},
                  {m_work + "\\bez pripony", m_work + "\\bez pripony.lumtest"}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -165,8 +169,9 @@ TEST_F(RetrievalTest, CancellingTheSaveDialogSavesAndShowsNothing) {
     WriteExport(m_export, SampleIndex(), SampleDocuments());
     OpenViewer(m_export);
     SelectRows(m_list, {1});
-    auto seen = ChooseFromMenu(*this, m_list, RowCenter(1), 1,
-                               [&](HWND window, const SeenDialog&) { PressButton(window, IDCANCEL); });
+    auto seen = ChooseFromMenu(*this, m_list, RowCenter(1), 1, [&](HWND window, const SeenDialog&) {
+        PressButton(window, IDCANCEL);
+    });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, SAVE_TITLE);
     EXPECT_TRUE(ReadBytes(FetchFolder() + "\\faktura.lumtest") == SECOND_CONTENT);
@@ -182,18 +187,21 @@ TEST_F(RetrievalTest, AFailedSaveCopyIsReported) {
     WriteBytes(target, "held");
     HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    auto seen = ChooseFromMenu(*this, m_list, RowCenter(1), 1, [&](HWND window, const SeenDialog& d) {
-        if (d.caption == SAVE_TITLE)
-            EnterFileName(window, target);
-        else if (GetDlgItem(window, IDYES))
-            PressButton(window, IDYES);
-        else
-            PressButton(window, IDOK);
-    });
+    auto seen =
+        ChooseFromMenu(*this, m_list, RowCenter(1), 1, [&](HWND window, const SeenDialog& d) {
+            if (d.caption == SAVE_TITLE)
+                EnterFileName(window, target);
+            else if (GetDlgItem(window, IDYES))
+                PressButton(window, IDYES);
+            else
+                PressButton(window, IDOK);
+        });
     CloseHandle(held);
     ASSERT_GE(seen.size(), 2u);
     const SeenDialog& message = seen.back();
-    EXPECT_EQ(message.text, "Soubor \"" + FetchFolder() + "\\faktura.lumtest\" se nepoda\xF8ilo ulo\x9E" "it do \"" +
+    EXPECT_EQ(message.text, "Soubor \"" + FetchFolder() +
+                                "\\faktura.lumtest\" se nepoda\xF8ilo ulo\x9E"
+                                "it do \"" +
                                 target + "\"!\n" + SystemText(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(message.caption, "Kelvana");
     EXPECT_EQ(message.icon, LoadIconA(nullptr, IDI_WARNING));
@@ -213,13 +221,15 @@ TEST_F(RetrievalTest, OpenFallsBackToTheChooserOnlyWhenTheTypeHasNoAssociation) 
     static std::vector<Request> requests;
     static DWORD openError;
     g_pfnShellExecute = [](SHELLEXECUTEINFOA* info) -> BOOL {
-        requests.push_back({info->lpVerb, info->lpFile, info->fMask, info->hwnd, info->nShow, info->cbSize});
+        requests.push_back(
+            {info->lpVerb, info->lpFile, info->fMask, info->hwnd, info->nShow, info->cbSize});
         SetLastError(openError);
         return std::string(info->lpVerb) == "OpenAs";
     };
     // Wine reports a type without an association as 193 rather than 1155, so the shell is
     // replaced here to give the system's answer.
-    for (DWORD error : {DWORD(ERROR_NO_ASSOCIATION), DWORD(ERROR_BAD_EXE_FORMAT), DWORD(ERROR_FILE_NOT_FOUND)}) {
+    for (DWORD error :
+         {DWORD(ERROR_NO_ASSOCIATION), DWORD(ERROR_BAD_EXE_FORMAT), DWORD(ERROR_FILE_NOT_FOUND)}) {
         SCOPED_TRACE(error);
         requests.clear();
         openError = error;
@@ -305,7 +315,8 @@ TEST_F(RetrievalTest, ACopyFailureIsReportedWithBothPathsAndTheSystemText) {
              MoveFileA((source + ".away").c_str(), source.c_str());
              CreateFolders(FetchFolder());
              WriteBytes(fetched, "held");
-             return CreateFileA(fetched.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             return CreateFileA(fetched.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
          },
          ERROR_SHARING_VIOLATION},
     };
@@ -315,8 +326,8 @@ TEST_F(RetrievalTest, ACopyFailureIsReportedWithBothPathsAndTheSystemText) {
         SeenDialog seen = ActivateExpectingOneMessage(*this, m_list, 0);
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
-        EXPECT_EQ(seen.text, "Soubor \"" + source + "\" nelze zkop\xEDrovat do \"" + fetched + "\"!\n" +
-                                 SystemText(c.error));
+        EXPECT_EQ(seen.text, "Soubor \"" + source + "\" nelze zkop\xEDrovat do \"" + fetched +
+                                 "\"!\n" + SystemText(c.error));
         EXPECT_EQ(seen.caption, "Kelvana");
         EXPECT_EQ(seen.icon, LoadIconA(nullptr, IDI_WARNING));
         EXPECT_FALSE(FileExists(m_records + "\\open.path"));
@@ -337,7 +348,8 @@ TEST_F(RetrievalTest, AFetchFolderThatCannotBeCreatedIsReported) {
 
 TEST_F(RetrievalTest, NamesThatLeaveTheirFolderAreRefused) {
     std::string index = "Mimo export\tTXT\t000001..\tvenku.lumtest\n"
-                        "Mimo slo\x9E" "ku\tTXT\t0000012AB34567\t..\\..\\venku.lumtest\n"
+                        "Mimo slo\x9E"
+                        "ku\tTXT\t0000012AB34567\t..\\..\\venku.lumtest\n"
                         "Jin\xFD disk\tTXT\t0000012AB34567\tC:venku.lumtest\n";
     WriteExport(m_export, index, SampleDocuments());
     WriteBytes(m_export + "\\000001..", "outside the Export tree");

@@ -18,7 +18,9 @@ const std::string SECOND_CONTENT = "Faktura \xE8. 2\nPolo\x9Eky: 1, 2, 3\n";
 
 std::string SampleIndex() {
     return "Smlouva o d\xEDlo \xE8. 12\tPDF\t0000012AB34567\tsmlouva.lumtest\r\n"
-           "Faktura za \xFA" "dr\x9E" "bu\tXLS\t0000034CD\tfaktura.lumtest\r\n"
+           "Faktura za \xFA"
+           "dr\x9E"
+           "bu\tXLS\t0000034CD\tfaktura.lumtest\r\n"
            "Bez souboru\tTXT\tx\tnic.lumtest\r\n";
 }
 
@@ -26,7 +28,9 @@ std::vector<Document> SampleDocuments() {
     return {{"0000012AB34567", FIRST_CONTENT}, {"0000034CD", SECOND_CONTENT}};
 }
 
-void ViewerTest::SetUpTestSuite() { RegisterTestFileType(); }
+void ViewerTest::SetUpTestSuite() {
+    RegisterTestFileType();
+}
 
 void ViewerTest::SetUp() {
     char cwd[MAX_PATH];

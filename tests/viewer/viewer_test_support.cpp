@@ -102,8 +102,12 @@ int RunHidden(const std::string& commandLine) {
     return static_cast<int>(code);
 }
 
-std::string PackerPath() { return WindowsPath(LUMERA_TEST_PACKER); }
-std::string RecorderPath() { return WindowsPath(LUMERA_TEST_RECORDER); }
+std::string PackerPath() {
+    return WindowsPath(LUMERA_TEST_PACKER);
+}
+std::string RecorderPath() {
+    return WindowsPath(LUMERA_TEST_RECORDER);
+}
 
 static void SetDefaultValue(const std::string& key, const std::string& value) {
     HKEY handle;
@@ -209,7 +213,9 @@ static BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
 DialogWatcher::DialogWatcher(Answer answer)
     : m_answer(std::move(answer)), m_thread([this] { Run(); }) {}
 
-DialogWatcher::~DialogWatcher() { Stop(); }
+DialogWatcher::~DialogWatcher() {
+    Stop();
+}
 
 std::vector<SeenDialog> DialogWatcher::Stop() {
     m_bStop = true;

@@ -49,14 +49,13 @@ struct Document {
 // packed by the packer (or left plain when `pack` is false), and Utils\Obpack.exe when
 // `withPacker` is set.
 void WriteExport(const std::string& folder, const std::string& index,
-                 const std::vector<Document>& documents, bool pack = true,
-                 bool withPacker = true);
+                 const std::vector<Document>& documents, bool pack = true, bool withPacker = true);
 
 // A dialog box or popup menu seen while an operation ran.
 struct SeenDialog {
     std::string windowClass; // "#32770" for dialog and message boxes, "#32768" for menus
     std::string caption;
-    std::string text;      // message text; for the save dialog, the suggested file name
+    std::string text; // message text; for the save dialog, the suggested file name
     bool hasIcon = false;
     HICON icon = nullptr;
     HWND owner = nullptr;
@@ -66,14 +65,14 @@ struct SeenDialog {
 // Watches for dialog boxes and popup menus of this process on a thread of its own, records each
 // one and answers it with `answer` (default: the OK button; menus are closed).
 class DialogWatcher {
-public:
+  public:
     using Answer = std::function<void(HWND window, const SeenDialog& seen)>;
     explicit DialogWatcher(Answer answer = nullptr);
     ~DialogWatcher();
     // Stops watching and returns what was seen, in order.
     std::vector<SeenDialog> Stop();
 
-private:
+  private:
     void Run();
     Answer m_answer;
     std::atomic<bool> m_bStop{false};
@@ -106,7 +105,7 @@ namespace viewer_test {
 // Each test gets its own work folder (export, temporary path with the fetch folder, records of
 // the test program) and a main window created in this process over its export.
 class ViewerTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;

@@ -11,7 +11,8 @@ using namespace viewer_test;
 
 namespace {
 
-const char* const WINDOW_TITLE = "Prohl\xED\x9E" "en\xED exportu Kelvana";
+const char* const WINDOW_TITLE = "Prohl\xED\x9E"
+                                 "en\xED exportu Kelvana";
 
 using WindowTest = ViewerTest;
 
@@ -76,8 +77,11 @@ TEST_F(WindowTest, ShowsTitleAndTypeOfEveryRecord) {
     struct {
         const char* title;
         const char* type;
-    } rows[] = {{"Smlouva o d\xEDlo", "PDF"}, {"Jednop\xEDsmenn\xFD typ", ""}, {"\n", ""},
-                {"Pr\xE1zdn\xE9 pole", "DOC"}, {"", ""}};
+    } rows[] = {{"Smlouva o d\xEDlo", "PDF"},
+                {"Jednop\xEDsmenn\xFD typ", ""},
+                {"\n", ""},
+                {"Pr\xE1zdn\xE9 pole", "DOC"},
+                {"", ""}};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(ListCellText(m_list, i, 2), rows[i].title);
@@ -91,7 +95,8 @@ TEST_F(WindowTest, AFullTableTakesTheFirst500000LinesAndStops) {
     std::string index;
     index.reserve(30u << 20);
     for (int i = 0; i <= 500000; ++i)
-        index += "Dokument " + std::to_string(i) + "\tPDF\tVO2019A7" + std::to_string(i) + "\td.pdf\r\n";
+        index +=
+            "Dokument " + std::to_string(i) + "\tPDF\tVO2019A7" + std::to_string(i) + "\td.pdf\r\n";
     WriteExport(m_export, index, {}, false);
     OpenViewer(m_export);
     ASSERT_EQ(SendMessageA(m_list, LVM_GETITEMCOUNT, 0, 0), 500000);
@@ -152,7 +157,8 @@ TEST_F(WindowTest, TheContextMenuOffersItsTwoCommandsOnAFetchableRow) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].windowClass, "#32768");
     std::vector<std::pair<UINT, std::string>> items = {{10, "Otev\xF8\xEDt v programu"},
-                                                       {11, "Ulo\x9E" "it jako"}};
+                                                       {11, "Ulo\x9E"
+                                                            "it jako"}};
     EXPECT_EQ(seen[0].menuItems, items);
 }
 
