@@ -372,11 +372,17 @@ TEST_F(RetrievalTest, ABaseDirectoryWithBlanksStartsThePackerItself) {
     std::string base = m_work + "\\my export";
     WriteExport(base, SampleIndex(), SampleDocuments());
     CopyFileA(RecorderPath().c_str(), (m_work + "\\my.exe").c_str(), FALSE);
+    // The fetch folder has blanks too: the packer must get it as one argument.
+    m_temp = m_work + "\\temp with blanks\\";
+    CreateFolders(m_temp);
+    SetEnvironmentVariableA("TMP", m_temp.c_str());
+    SetEnvironmentVariableA("TEMP", m_temp.c_str());
     OpenViewer(base);
     SelectRows(m_list, {1});
     NotifyActivate();
     ASSERT_TRUE(WaitForRecord("open"));
     EXPECT_TRUE(ReadBytes(m_records + "\\open.bin") == SECOND_CONTENT);
+    EXPECT_EQ(ReadBytes(m_records + "\\open.path"), FetchFolder() + "\\faktura.lumtest");
 }
 
 } // namespace
