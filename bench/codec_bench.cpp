@@ -103,12 +103,11 @@ Bytes Implode(const Bytes& data, unsigned type, unsigned dictionarySize, std::ve
     return out;
 }
 
-Bytes Explode(const Bytes& stream, std::size_t expectedSize, std::vector<char>& work) {
-    Bytes out;
-    out.reserve(expectedSize);
+// Decodes into `out`, whose memory is reused from call to call as the inflate runs reuse theirs.
+void Explode(const Bytes& stream, Bytes& out, std::vector<char>& work) {
+    out.clear();
     Memory memory{&stream, 0, &out};
     if (explode(ReadMemory, WriteMemory, work.data(), &memory) != CODEC_SUCCESS) Fail("explode failed");
-    return out;
 }
 
 Bytes ZlibCompress(const Bytes& data, int level) {
@@ -133,15 +132,16 @@ void RunSetting(const std::vector<Sample>& samples, unsigned type, unsigned dict
     streams.zlib9.resize(samples.size());
 
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    Bytes scratch;
+    Bytes scratch, exploded;
     auto implodeAll = [&] {
         for (std::size_t i = 0; i < samples.size(); ++i)
             streams.imploded[i] = Implode(samples[i].data, type, dictionarySize, implodeWork);
     };
     auto explodeAll = [&] {
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            if (Explode(streams.imploded[i], samples[i].data.size(), explodeWork) != samples[i].data)
-                Fail("round trip differs: " + samples[i].name);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            Explode(streams.imploded[i], exploded, explodeWork);
+            if (exploded != samples[i].data) Fail("round trip differs: " + samples[i].name);
+        }
     };
     auto zlibAll = [&](std::vector<Bytes>& out, int level) {
         for (std::size_t i = 0; i < samples.size(); ++i) out[i] = ZlibCompress(samples[i].data, level);
