@@ -70,13 +70,9 @@ inline void Copy(uint8_t* window, unsigned out, unsigned length, unsigned distan
     const uint8_t* src = dst - distance;
     if (distance >= 8) {
         // Eight at a time: the chunks never overlap, and later chunks read what earlier ones
-        // wrote, as a byte-by-byte copy would. Most copies are short: two chunks at once.
-        unsigned i = 0;
-        do {
-            std::memcpy(dst + i, src + i, 8);
-            std::memcpy(dst + i + 8, src + i + 8, 8);
-            i += 16;
-        } while (i < length);
+        // wrote, as a byte-by-byte copy would. Most copies take the first chunk alone.
+        std::memcpy(dst, src, 8);
+        for (unsigned i = 8; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
     } else if (distance == 1) {
         std::memset(dst, *src, length);
     } else {
