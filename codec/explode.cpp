@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <bit>
 #include <new>
 
 namespace {
@@ -23,7 +24,8 @@ inline constexpr unsigned kLongestToken = 30;
 // from one refill (at most 63 bits, a copy only while 30 remain) append at most two copies of
 // 518 bytes and 8 literals.
 inline constexpr unsigned kMostPerRefill = 2 * kMaxCopyLength + 8;
-// Decoding starts below kWindowLimit; copies may write up to 15 bytes past their end.
+// Decoding starts below kWindowLimit; copies may write up to 15 bytes past their end, binary
+// literal runs up to 5.
 inline constexpr unsigned kWindowLimit = kHistorySize + kWritePieceSize;
 inline constexpr unsigned kWindowSize = kWindowLimit + kMostPerRefill + 16;
 
@@ -122,6 +124,10 @@ Step DecodeFast(ExplodeState& s) {
         out += length;
         return true;
     };
+    // Binary literal runs: six tokens of 9 bits at a time. The multiplier moves the flag at bit
+    // 9k to bit 54 + k; its other products land on distinct bits, so nothing carries into them.
+    constexpr unsigned kBatch = 6, kBatchBits = 9 * kBatch;
+    constexpr uint64_t kBatchFlags = 0x0000201008040201ull, kGatherFlags = 0x0040404040404000ull;
     // Flag and literal code: 9 bits in binary type, up to 14 in ASCII type.
     constexpr unsigned kLongestLiteral = kAscii ? 1 + kAsciiPeekBits : 9;
 
@@ -129,6 +135,24 @@ Step DecodeFast(ExplodeState& s) {
         bits |= LoadLittleEndian64(next) << count;
         next += (63 - count) >> 3;
         count |= 56;
+        if constexpr (!kAscii) {
+            // Runs of literals without a branch per literal. Stage 1: the flags of the next six
+            // tokens, were they all literals (bits 0, 9, ..., 45), gather into bits 54-59.
+            // Stage 2: all six candidate bytes are stored; the leading run of literals counts.
+            // Stage 3: a copy, if one ends the run and its bits are all there.
+            while (count >= kBatchBits) {
+                const uint64_t gathered = (bits & kBatchFlags) * kGatherFlags;
+                const unsigned copyFlags = static_cast<unsigned>(gathered >> 54) & 0x3F;
+                const unsigned literals = static_cast<unsigned>(std::countr_zero(copyFlags | 0x40));
+                for (unsigned k = 0; k < kBatch; ++k)
+                    window[out + k] = static_cast<uint8_t>(bits >> (9 * k + 1));
+                out += literals;
+                drop(9 * literals);
+                if (literals == kBatch || count < kLongestToken) break;
+                if (!copy()) goto done;
+            }
+            continue;
+        }
         // A refill gives at least 56 bits: enough for one token of any kind, often for more.
         do {
             if ((bits & 1) == 0) {
