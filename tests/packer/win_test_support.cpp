@@ -1,6 +1,8 @@
 // Win32 plumbing of the packer's tests.
 #include "win_test_support.h"
 
+#include "win_files.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,26 +16,6 @@ std::string ProgramFolder() {
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     std::string program(path, length);
     return program.substr(0, program.rfind('\\'));
-}
-
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = folder + "\\" + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 } // namespace

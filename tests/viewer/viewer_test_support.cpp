@@ -1,6 +1,8 @@
 // Helpers for the window and retrieval tests: files, the packer, the test file type, dialogs.
 #include "viewer_test_support.h"
 
+#include "win_files.h"
+
 #include <commctrl.h>
 #include <dlgs.h>
 
@@ -46,26 +48,6 @@ bool FileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-static void DeleteTree(const std::string& path) {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string child = path + "\\" + name;
-            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 void CreateFolders(const std::string& path) {
     for (std::size_t i = 3; i <= path.size(); ++i)
         if (i == path.size() || path[i] == '\\')
@@ -73,7 +55,7 @@ void CreateFolders(const std::string& path) {
 }
 
 void RecreateFolder(const std::string& path) {
-    DeleteTree(path);
+    RemoveTree(path);
     CreateFolders(path);
 }
 
