@@ -5,8 +5,6 @@
 
 #include "viewer/retrieval.h"
 
-#include <commctrl.h>
-
 using namespace viewer_test;
 
 namespace {
@@ -18,10 +16,8 @@ using RetrievalTest = ViewerTest;
 
 // Opens the sample export, selects `row`, right-clicks it and picks menu item `position`;
 // `answer` answers the dialogs that follow. Returns what was seen after the menu.
-std::vector<SeenDialog> ChooseFromMenu(ViewerTest& test, HWND list, POINT point, int position,
+std::vector<SeenDialog> ChooseFromMenu(ViewerTest& test, POINT point, int position,
                                        DialogWatcher::Answer answer = nullptr) {
-    (void)test;
-    (void)list;
     DialogWatcher watcher([&](HWND window, const SeenDialog& seen) {
         if (seen.windowClass == "#32768")
             ChooseMenuItem(window, position);
@@ -30,13 +26,7 @@ std::vector<SeenDialog> ChooseFromMenu(ViewerTest& test, HWND list, POINT point,
         else
             PressButton(window, IDOK);
     });
-    SetCursorPos(point.x, point.y);
-    PumpMessages(100);
-    NMITEMACTIVATE click = {};
-    click.hdr.hwndFrom = list;
-    click.hdr.idFrom = 1;
-    click.hdr.code = NM_RCLICK;
-    SendMessageA(GetParent(list), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&click));
+    test.NotifyRightClick(point);
     // The chosen command arrives as a posted WM_COMMAND.
     PumpMessages(3000);
     auto seen = watcher.Stop();
@@ -112,7 +102,7 @@ TEST_F(RetrievalTest, OpenInProgramBringsUpTheChooserForTheRightClickedRow) {
     WriteExport(m_export, SampleIndex(), SampleDocuments());
     OpenViewer(m_export);
     SelectRows(m_list, {1});
-    auto seen = ChooseFromMenu(*this, m_list, RowCenter(1), 0);
+    auto seen = ChooseFromMenu(*this, RowCenter(1), 0);
     EXPECT_TRUE(seen.empty());
     ASSERT_TRUE(WaitForRecord("openas"));
     EXPECT_TRUE(ReadBytes(m_records + "\\openas.bin") == SECOND_CONTENT);
@@ -135,7 +125,7 @@ TEST_F(RetrievalTest, SaveAsCopiesTheUnpackedDocumentOfTheRightClickedRow) {
         SCOPED_TRACE(c.typed);
         SelectRows(m_list, {0});
         auto seen =
-            ChooseFromMenu(*this, m_list, RowCenter(0), 1, [&](HWND window, const SeenDialog& d) {
+            ChooseFromMenu(*this, RowCenter(0), 1, [&](HWND window, const SeenDialog& d) {
                 if (d.caption == SAVE_TITLE)
                     EnterFileName(window, c.typed);
                 else
@@ -169,7 +159,7 @@ TEST_F(RetrievalTest, CancellingTheSaveDialogSavesAndShowsNothing) {
     WriteExport(m_export, SampleIndex(), SampleDocuments());
     OpenViewer(m_export);
     SelectRows(m_list, {1});
-    auto seen = ChooseFromMenu(*this, m_list, RowCenter(1), 1, [&](HWND window, const SeenDialog&) {
+    auto seen = ChooseFromMenu(*this, RowCenter(1), 1, [&](HWND window, const SeenDialog&) {
         PressButton(window, IDCANCEL);
     });
     ASSERT_EQ(seen.size(), 1u);
@@ -188,7 +178,7 @@ TEST_F(RetrievalTest, AFailedSaveCopyIsReported) {
     HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     auto seen =
-        ChooseFromMenu(*this, m_list, RowCenter(1), 1, [&](HWND window, const SeenDialog& d) {
+        ChooseFromMenu(*this, RowCenter(1), 1, [&](HWND window, const SeenDialog& d) {
             if (d.caption == SAVE_TITLE)
                 EnterFileName(window, target);
             else if (GetDlgItem(window, IDYES))
@@ -268,12 +258,7 @@ TEST_F(RetrievalTest, AnOpenFailureOfTheRealShellShowsNothing) {
 SeenDialog ActivateExpectingOneMessage(ViewerTest& test, HWND list, int row) {
     SelectRows(list, {row});
     DialogWatcher watcher;
-    NMITEMACTIVATE activate = {};
-    activate.hdr.hwndFrom = list;
-    activate.hdr.idFrom = 1;
-    activate.hdr.code = LVN_ITEMACTIVATE;
-    SendMessageA(GetParent(list), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&activate));
-    (void)test;
+    test.NotifyActivate();
     auto seen = watcher.Stop();
     EXPECT_EQ(seen.size(), 1u);
     return seen.empty() ? SeenDialog{} : seen[0];

@@ -81,24 +81,22 @@ void ViewerTest::CloseViewer() {
     m_window = m_list = nullptr;
 }
 
-void ViewerTest::NotifyActivate() {
-    NMITEMACTIVATE activate = {};
-    activate.hdr.hwndFrom = m_list;
-    activate.hdr.idFrom = 1;
-    activate.hdr.code = LVN_ITEMACTIVATE;
-    activate.iItem = -1;
-    SendMessageA(m_window, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&activate));
+// Sends the main window a notification from the list, as the list itself would.
+void ViewerTest::NotifyFromList(UINT code) {
+    NMITEMACTIVATE notification = {};
+    notification.hdr.hwndFrom = m_list;
+    notification.hdr.idFrom = 1;
+    notification.hdr.code = code;
+    notification.iItem = -1;
+    SendMessageA(m_window, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&notification));
 }
+
+void ViewerTest::NotifyActivate() { NotifyFromList(LVN_ITEMACTIVATE); }
 
 void ViewerTest::NotifyRightClick(POINT screenPoint) {
     SetCursorPos(screenPoint.x, screenPoint.y);
     PumpMessages(100);
-    NMITEMACTIVATE click = {};
-    click.hdr.hwndFrom = m_list;
-    click.hdr.idFrom = 1;
-    click.hdr.code = NM_RCLICK;
-    click.iItem = -1;
-    SendMessageA(m_window, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&click));
+    NotifyFromList(NM_RCLICK);
 }
 
 POINT ViewerTest::RowCenter(int row) {

@@ -105,6 +105,11 @@ namespace viewer_test {
 // Each test gets its own work folder (export, temporary path with the fetch folder, records of
 // the test program) and a main window created in this process over its export.
 class ViewerTest : public ::testing::Test {
+  public:
+    // Sends the list's notifications as the list itself does.
+    void NotifyActivate();
+    void NotifyRightClick(POINT screenPoint);
+
   protected:
     static void SetUpTestSuite();
     void SetUp() override;
@@ -114,9 +119,6 @@ class ViewerTest : public ::testing::Test {
     void OpenViewer(const std::string& folder);
     void CloseViewer();
 
-    // Sends the list's notifications as the list itself does.
-    void NotifyActivate();
-    void NotifyRightClick(POINT screenPoint);
     // A point in the middle of a row, in screen coordinates.
     POINT RowCenter(int row);
 
@@ -128,6 +130,9 @@ class ViewerTest : public ::testing::Test {
     std::string m_home, m_work, m_export, m_records, m_temp;
     HWND m_window = nullptr;
     HWND m_list = nullptr;
+
+  private:
+    void NotifyFromList(UINT code);
 };
 
 // Two ordinary documents of the test type plus a line that cannot be opened.
